@@ -1,1 +1,26 @@
-int main() { return 0; }
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "app/installer_entry.h"
+#include "app/installer_settings.h"
+#include "app/installer_startup_steps.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+// The settings are built from the defaults and the configuration file before main runs.
+InstallerSettings& g_settings = InstallerSettings::Instance();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  // The shell has already split the command line: each argv element is one element.
+  std::vector<std::wstring> commandLine;
+  for (int i = 0; i < argc; ++i) {
+    commandLine.push_back(platform::BytesToWide(argv[i], platform::kCodePageAnsi));
+  }
+  InstallerStartupSteps steps;
+  return RunInstaller(g_settings, commandLine, steps);
+}

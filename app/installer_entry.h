@@ -1,0 +1,37 @@
+// The process entry: start-up in a fixed order, the main window, and teardown in a fixed
+// order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class InstallerSettings;
+
+// The steps of start-up and shutdown that belong to other parts of the installer (HTTP
+// library, analytics, skin, main window). The entry calls them in its fixed order.
+class StartupSteps {
+ public:
+  virtual ~StartupSteps() = default;
+
+  virtual void InstallCrashFilter() = 0;
+  virtual int InitHttpLibrary() = 0;  // 0 on success
+  virtual void CleanupHttpLibrary() = 0;
+  virtual void InitAnalytics() = 0;
+  virtual void ReleaseAnalytics() = 0;
+  virtual void PrepareSkin() = 0;
+  virtual void CreateMainWindow() = 0;
+  virtual void CenterMainWindow() = 0;
+  virtual void RunMainWindowModal() = 0;
+  virtual void DestroyMainWindow() = 0;
+};
+
+inline constexpr wchar_t kInstanceName[] = L"Installer_Quorvane";
+inline constexpr int kExitAnotherInstance = -1;
+
+// Runs the installer. `commandLine` holds the command-line elements, program path first.
+// Returns 0 after a normal run and -1 when another installer already runs.
+int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& commandLine,
+                 StartupSteps& steps);
+
+// What happens when the process crashes: two last reports to analytics.
+void OnUnhandledException();

@@ -1,0 +1,20 @@
+#include "app/installer_startup_steps.h"
+
+#include <curl/curl.h>
+
+#include "analytics/installer/installer_analytics.h"
+#include "platform/crash_hook.h"
+
+void InstallerStartupSteps::InstallCrashFilter() {
+  platform::InstallCrashHook(&OnUnhandledException);
+}
+
+int InstallerStartupSteps::InitHttpLibrary() {
+  return static_cast<int>(curl_global_init(CURL_GLOBAL_ALL));
+}
+
+void InstallerStartupSteps::CleanupHttpLibrary() { curl_global_cleanup(); }
+
+void InstallerStartupSteps::InitAnalytics() { initInstallerAnalytics(); }
+
+void InstallerStartupSteps::ReleaseAnalytics() { shutdownInstallerAnalytics(); }

@@ -1,0 +1,177 @@
+#include "app/installer_entry.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "app/instance_mutex.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// Points the per-user runtime folder (where the single-instance lock lives) at a private
+// folder for the duration of a test.
+class PrivateRuntimeFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    saved_ = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    }
+  }
+  bool AnotherInstallerRuns() {
+    InstanceMutex probe(kInstanceName);
+    probe.Create();
+    return !probe.IsHeld();
+  }
+
+  test::TempDir runtime_;
+  std::string saved_;
+};
+
+// Records the order of the steps and what the process looked like at each of them.
+class RecordingSteps : public StartupSteps {
+ public:
+  explicit RecordingSteps(InstallerSettings& settings, std::function<bool()> anotherRuns)
+      : settings_(settings), anotherRuns_(std::move(anotherRuns)) {}
+
+  void InstallCrashFilter() override { Note("crash filter"); }
+  int InitHttpLibrary() override {
+    Note("http init");
+    return httpInitResult;
+  }
+  void CleanupHttpLibrary() override { Note("http cleanup"); }
+  void InitAnalytics() override {
+    Note("analytics init");
+    downloadTypeAtAnalytics = settings_.DownloadType;
+  }
+  void ReleaseAnalytics() override { Note("analytics release"); }
+  void PrepareSkin() override {
+    Note("skin");
+    downloadTypeAtSkin = settings_.DownloadType;
+  }
+  void CreateMainWindow() override { Note("window create"); }
+  void CenterMainWindow() override { Note("window centre"); }
+  void RunMainWindowModal() override { Note("window modal"); }
+  void DestroyMainWindow() override { Note("window destroy"); }
+
+  int httpInitResult = 0;
+  std::vector<std::string> order;
+  std::vector<bool> guardHeld;  // whether the single-instance guard was held at each step
+  int downloadTypeAtAnalytics = -100;
+  int downloadTypeAtSkin = -100;
+
+ private:
+  void Note(const char* step) {
+    order.push_back(step);
+    guardHeld.push_back(anotherRuns_());
+  }
+  InstallerSettings& settings_;
+  std::function<bool()> anotherRuns_;
+};
+
+using InstallerEntry = PrivateRuntimeFolder;
+
+TEST_F(InstallerEntry, StartsAndShutsDownInTheFixedOrder) {
+  InstallerSettings settings;
+  RecordingSteps steps(settings, [this] { return AnotherInstallerRuns(); });
+  int result = RunInstaller(settings, {L"quorvane-setup", L"-downloadtype=3"}, steps);
+  EXPECT_EQ(result, 0);
+  std::vector<std::string> expected = {
+      "crash filter",   "http init",     "analytics init", "skin",         "window create",
+      "window centre",  "window modal",  "analytics release", "http cleanup", "window destroy"};
+  EXPECT_EQ(steps.order, expected);
+  // The guard is taken after the HTTP library and held through the window's destruction.
+  std::vector<bool> held = {false, false, true, true, true, true, true, true, true, true};
+  EXPECT_EQ(steps.guardHeld, held);
+  EXPECT_FALSE(AnotherInstallerRuns()) << "the guard is released on return";
+  // Analytics comes up before the command line is applied; the skin after.
+  EXPECT_EQ(steps.downloadTypeAtAnalytics, 1);
+  EXPECT_EQ(steps.downloadTypeAtSkin, 3);
+  EXPECT_TRUE(settings.CurlReady);
+}
+
+TEST_F(InstallerEntry, SecondInstanceLeavesAtOnce) {
+  InstanceMutex first(kInstanceName);
+  first.Create();
+  ASSERT_TRUE(first.IsHeld());
+  InstallerSettings settings;
+  RecordingSteps steps(settings, [] { return false; });
+  EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup", L"-downloadtype=3"}, steps), -1);
+  std::vector<std::string> expected = {"crash filter", "http init"};
+  EXPECT_EQ(steps.order, expected);  // no analytics, no window, no HTTP cleanup
+  EXPECT_EQ(settings.DownloadType, 1) << "the command line is not applied";
+}
+
+TEST_F(InstallerEntry, HttpLibraryFailureClearsCurlReadyAndStillShowsTheWindow) {
+  InstallerSettings settings;
+  RecordingSteps steps(settings, [] { return false; });
+  steps.httpInitResult = 2;
+  EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup"}, steps), 0);
+  EXPECT_FALSE(settings.CurlReady);
+  EXPECT_NE(std::find(steps.order.begin(), steps.order.end(), "window modal"), steps.order.end());
+}
+
+TEST_F(InstallerEntry, AnalyticsSwitchedOffOnTheCommandLineIsNotReleased) {
+  InstallerSettings settings;
+  RecordingSteps steps(settings, [] { return false; });
+  RunInstaller(settings, {L"quorvane-setup", L"-isenableappanalytics=false"}, steps);
+  EXPECT_NE(std::find(steps.order.begin(), steps.order.end(), "analytics init"), steps.order.end());
+  EXPECT_EQ(std::find(steps.order.begin(), steps.order.end(), "analytics release"),
+            steps.order.end());
+}
+
+// The real installer binary, copied beside a configuration file of its own.
+class InstallerProcess : public PrivateRuntimeFolder {
+ protected:
+  void SetUp() override {
+    PrivateRuntimeFolder::SetUp();
+    std::filesystem::copy_file(test::BinPath("quorvane-setup"), exe_);
+  }
+  test::ProgramResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), exe_);
+    return test::RunProgram(args, {{"XDG_RUNTIME_DIR", runtime_.Path()}});
+  }
+  test::TempDir folder_;
+  std::string exe_ = folder_ / "quorvane-setup";
+};
+
+TEST_F(InstallerProcess, AppliesFileThenCommandLineAndExitsNormally) {
+  test::WriteFile(folder_ / "KeltoriInstallerConfig.ini",
+                  "[Install]\nDownloadUrl=http://pkg.test/${ROUTE}/q.exe\nDownloadType=3\n"
+                  "DownloadScale=0.5\n");
+  auto result = Run({"-downloadtype=2", "-language=4", "-instcmd=-x y"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("(RunInstaller)<"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("settings: DownloadUrl=http://pkg.test/download_silent/q.exe "
+                            "DownloadType=2 DownloadScale=0.5 IsCheckNet=1 "
+                            "IsEnableAppAnalytics=1 Language=4 InstallNew=0 CurlReady=1 "
+                            "InstCmd=-x y"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(InstallerProcess, RefusesToRunBesideAnotherInstaller) {
+  InstanceMutex running(kInstanceName);
+  running.Create();
+  ASSERT_TRUE(running.IsHeld());
+  auto refused = Run({});
+  EXPECT_EQ(refused.exitCode, 255);  // -1
+  EXPECT_EQ(refused.err.find("settings:"), std::string::npos) << "it stopped before start-up";
+
+  running.Release();
+  EXPECT_EQ(Run({}).exitCode, 0);
+}
+
+}  // namespace
