@@ -1,0 +1,16 @@
+// The integrity check of a downloaded package: the expected MD5 travels in the package's
+// final address, as the second-to-last path segment (…/CHECKSUM/name.exe).
+#pragma once
+
+#include <string>
+
+namespace Utils {
+
+// The segment before the last "/" of `url`; "" when the address lacks the "/" characters
+// it needs. Only a result of exactly 32 characters is a checksum.
+std::string GetUrlMd5(const std::string& url);
+
+// MD5 of the file as 32 lower-case hexadecimal characters; "" when it cannot be read.
+std::string GetFileMd5(const std::string& path);
+
+}  // namespace Utils
