@@ -150,7 +150,7 @@ bool IniDocument::DeleteSection(std::wstring_view section) {
 }
 
 bool IniDocument::Erase(const std::function<bool(const Line&)>& doomed) {
-  // Decide first, remove after: the test looks up section headers by index.
+  // Decide first, remove after: the predicate looks up section headers by index.
   std::vector<Line> kept;
   for (const Line& line : lines_) {
     if (!doomed(line))

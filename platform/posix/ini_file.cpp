@@ -109,15 +109,15 @@ bool WritePrivateProfileString(const std::wstring& file, std::wstring_view secti
     errno = EINVAL;
     return false;
   }
-  int error = RewriteFileAtomically(NativePath(file),
-                                    [&](const std::string* current) -> std::optional<std::string> {
-                                      if (!current && (!key || !value))
-                                        return std::nullopt;  // nothing to delete
-                                      IniDocument document(current ? *current : std::string());
-                                      if (!Change(document, section, key, value))
-                                        return std::nullopt;
-                                      return document.Text();
-                                    });
+  FileEdit edit = [&](const std::string* current) -> std::optional<std::string> {
+    if (!current && (!key || !value))
+      return std::nullopt;  // nothing to delete
+    IniDocument document(current ? *current : std::string());
+    if (!Change(document, section, key, value))
+      return std::nullopt;
+    return document.Text();
+  };
+  int error = RewriteFileAtomically(NativePath(file), edit);
   errno = error;
   return error == 0;
 }
