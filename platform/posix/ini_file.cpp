@@ -1,0 +1,125 @@
+#include "platform/ini_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cwctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/atomic_file.h"
+#include "platform/posix/ini_document.h"
+#include "platform/text_encoding.h"
+
+namespace platform {
+
+namespace {
+
+std::optional<std::string> ReadText(const std::wstring& file) {
+  std::ifstream in(NativePath(file), std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool HasLineBreak(std::wstring_view text) {
+  return text.find_first_of(L"\r\n") != text.npos;
+}
+
+bool IsWritableSection(std::wstring_view section) {
+  return !section.empty() && !HasLineBreak(section) && section.find(L']') == section.npos;
+}
+
+bool IsWritableKey(std::wstring_view key) {
+  return !key.empty() && !HasLineBreak(key) && key.find(L'=') == key.npos && key.front() != L'[' &&
+         key.front() != L';';
+}
+
+// Applies one change to the document; false when the text stays as it was.
+bool Change(IniDocument& document, std::wstring_view section, std::optional<std::wstring_view> key,
+            std::optional<std::wstring_view> value) {
+  if (!key)
+    return document.DeleteSection(section);
+  if (!value)
+    return document.DeleteKey(section, *key);
+  return document.Set(section, *key, *value);
+}
+
+}  // namespace
+
+std::optional<std::wstring> ReadPrivateProfileValue(const std::wstring& file,
+                                                    std::wstring_view section,
+                                                    std::wstring_view key) {
+  std::optional<std::string> text = ReadText(file);
+  if (!text)
+    return std::nullopt;
+  return IniDocument(*text).Find(IniDocument::Trim(section), IniDocument::Trim(key));
+}
+
+std::wstring GetPrivateProfileString(const std::wstring& file, std::wstring_view section,
+                                     std::wstring_view key, std::wstring_view defaultValue,
+                                     size_t bufferChars) {
+  std::optional<std::wstring> value = ReadPrivateProfileValue(file, section, key);
+  std::wstring result = value ? std::move(*value) : std::wstring(defaultValue);
+  size_t limit = bufferChars == 0 ? 0 : bufferChars - 1;
+  if (result.size() > limit)
+    result.resize(limit);
+  return result;
+}
+
+int ParseProfileInt(std::wstring_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::iswspace(text[i]))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+    negative = text[i++] == L'-';
+  if (i == text.size() || text[i] < L'0' || text[i] > L'9')
+    return 0;
+  long long number = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    number = number * 10 + (text[i] - L'0');
+    if (number > static_cast<long long>(INT_MAX) + 1)
+      return 0;  // out of range, like junk
+  }
+  if (negative)
+    number = -number;
+  if (number > INT_MAX || number < INT_MIN)
+    return 0;
+  return static_cast<int>(number);
+}
+
+int GetPrivateProfileInt(const std::wstring& file, std::wstring_view section, std::wstring_view key,
+                         int defaultValue) {
+  std::optional<std::wstring> value = ReadPrivateProfileValue(file, section, key);
+  if (!value || value->empty())
+    return defaultValue;
+  return ParseProfileInt(*value);
+}
+
+bool WritePrivateProfileString(const std::wstring& file, std::wstring_view section,
+                               std::optional<std::wstring_view> key,
+                               std::optional<std::wstring_view> value) {
+  section = IniDocument::Trim(section);
+  if (key)
+    key = IniDocument::Trim(*key);
+  if (!IsWritableSection(section) || (key && !IsWritableKey(*key)) ||
+      (key && value && HasLineBreak(*value))) {
+    errno = EINVAL;
+    return false;
+  }
+  FileEdit edit = [&](const std::string* current) -> std::optional<std::string> {
+    if (!current && (!key || !value))
+      return std::nullopt;  // nothing to delete
+    IniDocument document(current ? *current : std::string());
+    if (!Change(document, section, key, value))
+      return std::nullopt;
+    return document.Text();
+  };
+  int error = RewriteFileAtomically(NativePath(file), edit);
+  errno = error;
+  return error == 0;
+}
+
+}  // namespace platform

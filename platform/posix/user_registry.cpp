@@ -1,0 +1,74 @@
+#include "platform/user_registry.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+#include "platform/special_folders.h"
+#include "platform/text_encoding.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::wstring_view kVendorFolder = L"KelToriSoft";
+constexpr std::wstring_view kFileName = L"registry.ini";
+
+// Creates the folder and every missing parent, private to the user like the rest of the
+// configuration home.
+bool CreateFolders(const std::wstring& folder) {
+  std::string path = NativePath(folder);
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string prefix = path.substr(0, slash);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+      return false;
+    if (slash == std::string::npos)
+      break;
+  }
+  return IsDirectory(folder);
+}
+
+}  // namespace
+
+std::wstring UserRegistryFile() {
+  std::wstring configHome = ConfigHomeFolder();
+  if (configHome.empty())
+    return L"";
+  return JoinPath(JoinPath(configHome, kVendorFolder), kFileName);
+}
+
+std::optional<std::wstring> ReadUserRegistryValue(std::wstring_view keyPath,
+                                                  std::wstring_view name) {
+  std::wstring file = UserRegistryFile();
+  if (file.empty())
+    return std::nullopt;
+  return ReadPrivateProfileValue(file, keyPath, name);
+}
+
+bool WriteUserRegistryValue(std::wstring_view keyPath, std::wstring_view name,
+                            std::wstring_view value) {
+  std::wstring file = UserRegistryFile();
+  if (file.empty() || !CreateFolders(FolderOf(file)))
+    return false;
+  // The quotes are taken off again by the reader, together with nothing else.
+  std::wstring quoted = L"\"" + std::wstring(value) + L"\"";
+  return WritePrivateProfileString(file, keyPath, name, quoted);
+}
+
+bool DeleteUserRegistryValue(std::wstring_view keyPath, std::wstring_view name) {
+  std::wstring file = UserRegistryFile();
+  if (file.empty() || !PathExists(file))
+    return true;
+  return WritePrivateProfileString(file, keyPath, name, std::nullopt);
+}
+
+bool DeleteUserRegistryKey(std::wstring_view keyPath) {
+  std::wstring file = UserRegistryFile();
+  if (file.empty() || !PathExists(file))
+    return true;
+  return WritePrivateProfileString(file, keyPath, std::nullopt, std::nullopt);
+}
+
+}  // namespace platform

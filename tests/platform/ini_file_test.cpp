@@ -1,0 +1,296 @@
+#include "platform/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/text_encoding.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using platform::FromNativePath;
+using platform::GetPrivateProfileInt;
+using platform::GetPrivateProfileString;
+using platform::WritePrivateProfileString;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Runs `write` as an unprivileged user: as the superuser in a child process that gave up its
+// rights (uid 65534), since permission bits do not stop the superuser.
+bool WritesAsUnprivilegedUser(const std::function<bool()>& write) {
+  if (geteuid() != 0)
+    return write();
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+    _exit(!dropped ? 2 : write() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not drop privileges";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr char kSettings[] =
+    "; settings of the installer\n"
+    "[Install]\n"
+    "DownloadUrl = http://example.test/software/579  \n"
+    "  DownloadType=3\n"
+    "IsCheckNet=\"true\"\n"
+    "Quoted='single'\n"
+    "Mismatched=\"abc'\n"
+    "Inner=a \"quoted\" word\n"
+    "Empty=\n"
+    "Comment=value ; not a comment\n"
+    ";Hidden=yes\n"
+    "Name=\xe5\xae\x89\xe8\xa3\x85\n"
+    "[ Other ]\n"
+    "Key=other";
+
+TEST(IniFile, ReadsLikeTheSystemProfileReader) {
+  test::TempDir dir;
+  test::WriteFile(dir / "set.ini", kSettings);
+  std::wstring file = FromNativePath(dir / "set.ini");
+  struct Case {
+    std::wstring section, key, defaultValue;
+    size_t buffer;
+    std::wstring expected;
+  } cases[] = {
+      {L"Install", L"DownloadUrl", L"", 260, L"http://example.test/software/579"},
+      {L"INSTALL", L"downloadtype", L"", 260, L"3"},  // names without regard to case
+      {L"Install", L"IsCheckNet", L"", 260, L"true"},
+      {L"Install", L"Quoted", L"", 260, L"single"},
+      {L"Install", L"Mismatched", L"", 260, L"\"abc'"},
+      {L"Install", L"Inner", L"", 260, L"a \"quoted\" word"},
+      {L"Install", L"Empty", L"dflt", 260, L""},  // present but empty is not missing
+      {L"Install", L"Comment", L"", 260, L"value ; not a comment"},
+      {L"Install", L"Hidden", L"no", 260, L"no"},  // commented out
+      {L"Install", L"Name", L"", 260, L"\u5b89\u88c5"},
+      {L"Install", L"Missing", L"dflt", 260, L"dflt"},
+      {L"Install", L"Key", L"dflt", 260, L"dflt"},  // belongs to another section
+      {L"Other", L"Key", L"", 260, L"other"},
+      {L"Nowhere", L"Key", L"dflt", 260, L"dflt"},
+      {L"Install", L"DownloadUrl", L"", 5, L"http"},  // cut to buffer size - 1
+      {L"Install", L"Missing", L"abcdef", 3, L"ab"},
+      {L"Install", L"DownloadType", L"", 0, L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetPrivateProfileString(file, c.section, c.key, c.defaultValue, c.buffer), c.expected)
+        << c.section << L"/" << c.key << L" buffer " << c.buffer;
+  }
+  EXPECT_EQ(GetPrivateProfileString(file + L".missing", L"Install", L"DownloadType", L"d", 260),
+            L"d");
+  EXPECT_EQ(platform::ReadPrivateProfileValue(file, L"Install", L"Empty"), L"");
+  EXPECT_EQ(platform::ReadPrivateProfileValue(file, L"Install", L"Missing"), std::nullopt);
+}
+
+TEST(IniFile, AcceptsByteOrderMarkAndCrLf) {
+  test::TempDir dir;
+  test::WriteFile(dir / "a.ini", "\xEF\xBB\xBF[Install]\r\nA = 1\r\n");
+  std::wstring file = FromNativePath(dir / "a.ini");
+  EXPECT_EQ(GetPrivateProfileString(file, L"Install", L"A", L"", 260), L"1");
+}
+
+TEST(IniFile, ReadsIntegersDecimally) {
+  struct Case {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"7x", 7},
+      {"x", 0},
+      {"-5", -5},
+      {"+12", 12},
+      {"0x10", 0},
+      {"- 5", 0},
+      {"\"8\"", 8},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"2147483648", 0},  // out of range: as junk
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
+  };
+  test::TempDir dir;
+  std::string content = "[Install]\nEmpty=\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    content += "K" + std::to_string(i) + "=" + cases[i].text + "\n";
+  }
+  test::WriteFile(dir / "a.ini", content);
+  std::wstring file = FromNativePath(dir / "a.ini");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(GetPrivateProfileInt(file, L"Install", L"K" + std::to_wstring(i), 99),
+              cases[i].expected)
+        << cases[i].text;
+  }
+  EXPECT_EQ(GetPrivateProfileInt(file, L"Install", L"Missing", 99), 99);
+  EXPECT_EQ(GetPrivateProfileInt(file, L"Install", L"Empty", 99), 99);
+}
+
+TEST(IniFile, WritesChangeOnlyTheirLine) {
+  test::TempDir dir;
+  std::string path = dir / "set.ini";
+  // CRLF line ends, a stray byte that is not UTF-8, odd spacing and no final line end.
+  test::WriteFile(path,
+                  "; keep \xff this\r\n"
+                  "[install]\r\n"
+                  "  appname = Old  \r\n"
+                  "Other=1\r\n"
+                  "\r\n"
+                  "; about the next section\r\n"
+                  "[Uninstall]\r\n"
+                  "IsOverride=false");
+  std::wstring file = FromNativePath(path);
+
+  ASSERT_TRUE(WritePrivateProfileString(file, L"Install", L"AppName", L"Quorvane"));
+  ASSERT_TRUE(WritePrivateProfileString(file, L"Install", L"DeviceID", L"0123"));
+  ASSERT_TRUE(WritePrivateProfileString(file, L"Uninstall", L"Extra", L"x"));
+  ASSERT_TRUE(WritePrivateProfileString(file, L"Init", L"UpdateTime", L"2024-01-02 03:04:05"));
+  EXPECT_EQ(test::ReadFile(path),
+            "; keep \xff this\r\n"
+            "[install]\r\n"
+            "appname=Quorvane\r\n"
+            "Other=1\r\n"
+            "DeviceID=0123\r\n"
+            "\r\n"
+            "; about the next section\r\n"
+            "[Uninstall]\r\n"
+            "IsOverride=false\r\n"
+            "Extra=x\r\n"
+            "[Init]\r\n"
+            "UpdateTime=2024-01-02 03:04:05\r\n");
+  EXPECT_EQ(GetPrivateProfileString(file, L"Install", L"AppName", L"", 260), L"Quorvane");
+}
+
+TEST(IniFile, CreatesAMissingFileWithTheUsualMode) {
+  test::TempDir dir;
+  std::string path = dir / "new.ini";
+  mode_t old = umask(022);
+  bool written =
+      WritePrivateProfileString(FromNativePath(path), L"Install", L"AppName", L"Quorvane");
+  umask(old);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(test::ReadFile(path), "[Install]\nAppName=Quorvane\n");
+  EXPECT_EQ(ModeOf(path), 0644u);
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.ini"});  // no leftovers
+}
+
+TEST(IniFile, DeletesKeysAndSections) {
+  test::TempDir dir;
+  std::string path = dir / "a.ini";
+  test::WriteFile(path, "[A]\nk=1\nK=2\nj=3\n[B]\nk=4\n[a]\nk=5\nm=6\n");
+  std::wstring file = FromNativePath(path);
+
+  // Every occurrence goes, so the key really reads as missing afterwards.
+  ASSERT_TRUE(WritePrivateProfileString(file, L"a", L"k", std::nullopt));
+  EXPECT_EQ(test::ReadFile(path), "[A]\nj=3\n[B]\nk=4\n[a]\nm=6\n");
+  EXPECT_EQ(GetPrivateProfileString(file, L"A", L"k", L"gone", 260), L"gone");
+
+  ASSERT_TRUE(WritePrivateProfileString(file, L"A", std::nullopt, std::nullopt));
+  EXPECT_EQ(test::ReadFile(path), "[B]\nk=4\n");
+
+  // Deleting what is not there changes nothing and creates nothing.
+  ASSERT_TRUE(WritePrivateProfileString(file, L"B", L"none", std::nullopt));
+  EXPECT_EQ(test::ReadFile(path), "[B]\nk=4\n");
+  std::wstring missing = FromNativePath(dir / "missing.ini");
+  EXPECT_TRUE(WritePrivateProfileString(missing, L"B", std::nullopt, std::nullopt));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.ini"));
+}
+
+TEST(IniFile, KeepsPermissionBitsAndLinks) {
+  test::TempDir dir;
+  std::string target = dir / "real.ini";
+  std::string link = dir / "link.ini";
+  test::WriteFile(target, "[A]\nk=1\n");
+  chmod(target.c_str(), 0640);
+  std::filesystem::create_symlink("real.ini", link);
+
+  ASSERT_TRUE(WritePrivateProfileString(FromNativePath(link), L"A", L"k", L"2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::ReadFile(target), "[A]\nk=2\n");
+  EXPECT_EQ(ModeOf(target), 0640u);
+}
+
+TEST(IniFile, RefusesTextThatWouldAddLines) {
+  test::TempDir dir;
+  std::string path = dir / "a.ini";
+  test::WriteFile(path, "[A]\nk=1\n");
+  std::wstring file = FromNativePath(path);
+  EXPECT_FALSE(WritePrivateProfileString(file, L"A", L"k", L"x\n[Evil]\nrun=1"));
+  EXPECT_FALSE(WritePrivateProfileString(file, L"A", L"k=v", L"1"));
+  EXPECT_FALSE(WritePrivateProfileString(file, L"A]x", L"k", L"1"));
+  EXPECT_FALSE(WritePrivateProfileString(file, L"", L"k", L"1"));
+  EXPECT_FALSE(WritePrivateProfileString(file, L"A", L"", L"1"));
+  EXPECT_EQ(test::ReadFile(path), "[A]\nk=1\n");
+}
+
+TEST(IniFile, FailedWriteLeavesTheFileAlone) {
+  test::TempDir dir;
+  std::string folder = dir / "locked";
+  std::string path = folder + "/a.ini";
+  std::filesystem::create_directory(folder);
+  test::WriteFile(path, "[A]\nk=1\n");
+  chmod(path.c_str(), 0666);
+  chmod(folder.c_str(), 0555);
+  chmod(dir.Path().c_str(), 0755);  // reachable for the unprivileged child
+
+  std::wstring file = FromNativePath(path);
+  EXPECT_FALSE(
+      WritesAsUnprivilegedUser([&] { return WritePrivateProfileString(file, L"A", L"k", L"2"); }));
+  EXPECT_EQ(test::ReadFile(path), "[A]\nk=1\n");
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"a.ini"});
+
+  // The same writer succeeds once the folder lets it, so the refusal came from the folder.
+  chmod(folder.c_str(), 0777);
+  EXPECT_TRUE(
+      WritesAsUnprivilegedUser([&] { return WritePrivateProfileString(file, L"A", L"k", L"2"); }));
+  EXPECT_EQ(test::ReadFile(path), "[A]\nk=2\n");
+
+  // A folder that does not exist cannot hold the file.
+  EXPECT_FALSE(WritePrivateProfileString(FromNativePath(dir / "none/a.ini"), L"A", L"k", L"1"));
+}
+
+TEST(IniFile, ConcurrentWritersLoseNothing) {
+  test::TempDir dir;
+  std::wstring file = FromNativePath(dir / "shared.ini");
+  constexpr int kWriters = 4;
+  constexpr int kKeysEach = 25;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      for (int k = 0; k < kKeysEach; ++k) {
+        std::wstring key = L"w" + std::to_wstring(w) + L"k" + std::to_wstring(k);
+        EXPECT_TRUE(WritePrivateProfileString(file, L"Shared", key, std::to_wstring(k)));
+      }
+    });
+  }
+  for (auto& writer : writers)
+    writer.join();
+  for (int w = 0; w < kWriters; ++w) {
+    for (int k = 0; k < kKeysEach; ++k) {
+      std::wstring key = L"w" + std::to_wstring(w) + L"k" + std::to_wstring(k);
+      EXPECT_EQ(GetPrivateProfileString(file, L"Shared", key, L"lost", 260), std::to_wstring(k));
+    }
+  }
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"shared.ini"});
+}
+
+}  // namespace
