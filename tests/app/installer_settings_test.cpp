@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/command_line_args.h"
+#include "platform/text_encoding.h"
 #include "tests/test_util.h"
 
 namespace {
