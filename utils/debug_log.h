@@ -1,0 +1,2 @@
+#pragma once
+#define KT_LOG(function, line, format, ...) ((void)0)
