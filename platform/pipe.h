@@ -15,6 +15,7 @@ class Pipe {
 
   UniqueFd& ReadEnd() { return read_; }
   UniqueFd& WriteEnd() { return write_; }
+  const UniqueFd& ReadEnd() const { return read_; }
 
   // Reads up to `size` bytes from the read end, waiting for data: the number of bytes read,
   // 0 at the end (every write end is closed), -1 on an error. Interrupted reads are retried.
