@@ -22,7 +22,11 @@ std::string WideToBytes(std::wstring_view text, unsigned codePage);
 
 // File names on Linux are bytes; the installer keeps paths as wide strings and hands
 // them to the system as UTF-8.
-inline std::string NativePath(std::wstring_view path) { return WideToUtf8(path); }
-inline std::wstring FromNativePath(std::string_view path) { return Utf8ToWide(path); }
+inline std::string NativePath(std::wstring_view path) {
+  return WideToUtf8(path);
+}
+inline std::wstring FromNativePath(std::string_view path) {
+  return Utf8ToWide(path);
+}
 
 }  // namespace platform

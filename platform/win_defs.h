@@ -10,7 +10,7 @@ using HWND = struct HWND__*;
 
 namespace platform {
 
-inline constexpr int kMaxPath = 260;          // MAX_PATH, in characters
+inline constexpr int kMaxPath = 260;           // MAX_PATH, in characters
 inline constexpr uint32_t kStillActive = 259;  // exit code of a process that still runs
 
 inline constexpr uint32_t kWmClose = 0x0010;

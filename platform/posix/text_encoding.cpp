@@ -13,10 +13,14 @@ constexpr wchar_t kReplacement = 0xFFFD;
 
 // Length of the UTF-8 sequence that starts with `lead`, 0 for a byte that cannot start one.
 int SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead < 0x80)
+    return 1;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return 2;
+  if (lead >= 0xE0 && lead <= 0xEF)
+    return 3;
+  if (lead >= 0xF0 && lead <= 0xF4)
+    return 4;
   return 0;
 }
 
@@ -26,7 +30,8 @@ bool IsUtf8Codeset(const char* codeset) {
 
 // The iconv name of a code page, or "" when UTF-8 is meant.
 std::string CodesetOf(unsigned codePage) {
-  if (codePage == kCodePageUtf8) return "";
+  if (codePage == kCodePageUtf8)
+    return "";
   if (codePage == kCodePageAnsi) {
     const char* codeset = nl_langinfo(CODESET);
     return IsUtf8Codeset(codeset) ? "" : codeset;
@@ -39,7 +44,8 @@ template <typename Out, typename In>
 bool Convert(const char* to, const char* from, std::basic_string_view<In> input,
              std::basic_string<Out>& output, Out replacement) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return false;
   char* in = const_cast<char*>(reinterpret_cast<const char*>(input.data()));
   size_t inLeft = input.size() * sizeof(In);
   std::string buffer(inLeft * 4 + 16, '\0');
@@ -110,7 +116,8 @@ std::string WideToUtf8(std::wstring_view text) {
   out.reserve(text.size());
   for (wchar_t wc : text) {
     auto cp = static_cast<char32_t>(wc);
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+      cp = kReplacement;
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -132,17 +139,21 @@ std::string WideToUtf8(std::wstring_view text) {
 
 std::wstring BytesToWide(std::string_view bytes, unsigned codePage) {
   std::string codeset = CodesetOf(codePage);
-  if (codeset.empty()) return Utf8ToWide(bytes);
+  if (codeset.empty())
+    return Utf8ToWide(bytes);
   std::wstring out;
-  if (!Convert<wchar_t, char>("WCHAR_T", codeset.c_str(), bytes, out, kReplacement)) return {};
+  if (!Convert<wchar_t, char>("WCHAR_T", codeset.c_str(), bytes, out, kReplacement))
+    return {};
   return out;
 }
 
 std::string WideToBytes(std::wstring_view text, unsigned codePage) {
   std::string codeset = CodesetOf(codePage);
-  if (codeset.empty()) return WideToUtf8(text);
+  if (codeset.empty())
+    return WideToUtf8(text);
   std::string out;
-  if (!Convert<char, wchar_t>(codeset.c_str(), "WCHAR_T", text, out, '?')) return {};
+  if (!Convert<char, wchar_t>(codeset.c_str(), "WCHAR_T", text, out, '?'))
+    return {};
   return out;
 }
 

@@ -15,13 +15,18 @@ TEST(TextEncoding, MalformedUtf8BecomesReplacementCharacters) {
     std::string bytes;
     std::wstring expected;
   } cases[] = {
-      {"a\xff" "b", L"a\uFFFDb"},            // byte that starts nothing
-      {"\xc3", L"\uFFFD"},                  // sequence cut at the end
-      {"\xe5\xae" "x", L"\uFFFDx"},           // sequence cut by an ASCII byte
-      {"\xc0\xaf", L"\uFFFD\uFFFD"},         // overlong slash
-      {"\xed\xa0\x80", L"\uFFFD"},           // surrogate
+      {"a\xff"
+       "b",
+       L"a\uFFFDb"},        // byte that starts nothing
+      {"\xc3", L"\uFFFD"},  // sequence cut at the end
+      {"\xe5\xae"
+       "x",
+       L"\uFFFDx"},                   // sequence cut by an ASCII byte
+      {"\xc0\xaf", L"\uFFFD\uFFFD"},  // overlong slash
+      {"\xed\xa0\x80", L"\uFFFD"},    // surrogate
   };
-  for (const auto& c : cases) EXPECT_EQ(platform::Utf8ToWide(c.bytes), c.expected) << c.bytes;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::Utf8ToWide(c.bytes), c.expected) << c.bytes;
 }
 
 TEST(TextEncoding, NamedCodePagesGoThroughTheSystemConverter) {

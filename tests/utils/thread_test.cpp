@@ -1,0 +1,111 @@
+#include "utils/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "tests/test_util.h"
+
+namespace {
+
+// What the thread saw of itself while it ran.
+struct Observed {
+  std::atomic<bool> ran{false};
+  std::string name;
+  void* argument = nullptr;
+};
+
+std::string OwnName(int threadId) {
+  std::string name = test::ReadFile("/proc/self/task/" + std::to_string(threadId) + "/comm");
+  if (!name.empty() && name.back() == '\n')
+    name.pop_back();
+  return name;
+}
+
+TEST(Thread, RunsOnlyOnceResumedAndCarriesItsName) {
+  struct Case {
+    std::wstring name;
+    std::string expected;  // empty: "t<thread id>"
+  } cases[] = {
+      {L"ABDEF", "ABDEF"},
+      {L"UnInstaller", "UnInstaller"},
+      {L"a-rather-long-worker-name", "a-rather-long-w"},
+      {L"fourteen-bytes\u5b89", "fourteen-bytes"},
+      {L"", ""},
+  };
+  for (const auto& c : cases) {
+    Observed observed;
+    int threadId = -1;
+    Utils::Thread thread(
+        [&](void* argument) {
+          observed.argument = argument;
+          observed.name = OwnName(threadId);
+          observed.ran = true;
+          return 0;
+        },
+        &observed, c.name);
+    threadId = thread.ThreadId();
+    ASSERT_GT(threadId, 0);
+    EXPECT_FALSE(observed.ran);
+
+    thread.Resume();
+    thread.Join();
+    EXPECT_TRUE(observed.ran);
+    EXPECT_EQ(observed.argument, &observed);
+    EXPECT_EQ(observed.name, c.expected.empty() ? "t" + std::to_string(threadId) : c.expected);
+    EXPECT_EQ(thread.ThreadId(), -1);
+    thread.Join();  // nothing left to wait for
+  }
+}
+
+TEST(Thread, NeverResumedThreadIsReleasedWithoutRunning) {
+  std::atomic<bool> ran{false};
+  {
+    Utils::Thread thread(
+        [&](void*) {
+          ran = true;
+          return 0;
+        },
+        nullptr, L"ABDEF");
+    EXPECT_GT(thread.ThreadId(), 0);
+  }
+  EXPECT_FALSE(ran);
+
+  Utils::Thread joined([&](void*) { return ran = true, 0; }, nullptr, L"ABDEF");
+  joined.Join();
+  joined.Resume();  // too late: there is no thread any more
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(joined.ThreadId(), -1);
+}
+
+TEST(Thread, DestructionWaitsForTheFunction) {
+  std::atomic<bool> finished{false};
+  {
+    Utils::Thread thread(
+        [&](void*) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          finished = true;
+          return 0;
+        },
+        nullptr, L"ABDEF");
+    thread.Resume();
+  }
+  EXPECT_TRUE(finished);
+}
+
+TEST(Thread, LogsBeginAndEndAroundTheFunction) {
+  test::ProgramResult result = test::RunProgram({test::BinPath("thread-probe")});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  size_t begin = result.err.find("THREAD BEGIN");
+  if (begin == std::string::npos)
+    GTEST_SKIP() << "the diagnostic log writes nothing in this build";
+  size_t body = result.err.find("THREAD BODY\n");
+  size_t end = result.err.find("THREAD END");
+  EXPECT_LT(begin, body);
+  EXPECT_LT(body, end);
+  EXPECT_NE(end, std::string::npos);
+  EXPECT_NE(result.err.find("Utils::Thread::CallBack"), std::string::npos);
+}
+
+}  // namespace
