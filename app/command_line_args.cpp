@@ -26,4 +26,6 @@ double CommandLineArgs::GetDouble(const std::wstring& key, double fallback) cons
   return platform::ParseLeadingDouble(GetString(key)).value_or(fallback);
 }
 
-bool CommandLineArgs::GetBool(const std::wstring& key) const { return GetString(key) == L"true"; }
+bool CommandLineArgs::GetBool(const std::wstring& key) const {
+  return GetString(key) == L"true";
+}

@@ -30,7 +30,8 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
 
   InstanceMutex mutex(kInstanceName);
   mutex.Create();
-  if (!mutex.IsHeld()) return kExitAnotherInstance;
+  if (!mutex.IsHeld())
+    return kExitAnotherInstance;
 
   // Analytics sees the configuration file but not yet the command line.
   steps.InitAnalytics();
@@ -42,7 +43,8 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
   steps.CenterMainWindow();
   steps.RunMainWindowModal();
 
-  if (settings.IsEnableAppAnalytics) steps.ReleaseAnalytics();
+  if (settings.IsEnableAppAnalytics)
+    steps.ReleaseAnalytics();
   steps.CleanupHttpLibrary();
   steps.DestroyMainWindow();
   mutex.Release();

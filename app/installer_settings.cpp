@@ -32,7 +32,9 @@ InstallerSettings& InstallerSettings::Instance() {
   return settings;
 }
 
-InstallerSettings::InstallerSettings() { SetDownloadUrl(kDefaultDownloadUrl); }
+InstallerSettings::InstallerSettings() {
+  SetDownloadUrl(kDefaultDownloadUrl);
+}
 
 void InstallerSettings::LoadSettings(const std::wstring& exePath) {
   ExeFileName = platform::FileNameOf(exePath);
@@ -44,7 +46,8 @@ void InstallerSettings::LoadSettings(const std::wstring& exePath) {
     IsEnableAppAnalytics = ReadBool(file, L"IsEnableAppAnalytics");
     DlAppNameSuffix = ReadText(file, L"DlAppNameSuffix", L".downloader");
     DlAppVersion = ReadText(file, L"m_DlAppVersion", L"");
-    DownloadScale = platform::ParseLeadingDouble(ReadText(file, L"DownloadScale", L"0.7")).value_or(0.0);
+    DownloadScale =
+        platform::ParseLeadingDouble(ReadText(file, L"DownloadScale", L"0.7")).value_or(0.0);
     InstCmd = ReadText(file, L"InstCmd", L"");
   }
   AppName = L"Quorvane";
@@ -53,26 +56,37 @@ void InstallerSettings::LoadSettings(const std::wstring& exePath) {
 
 void InstallerSettings::ParseCommandLine(const std::vector<std::wstring>& elements) {
   CommandLineArgs args(elements);
-  if (args.Has(L"-downloadurl")) SetDownloadUrl(args.GetString(L"-downloadurl"));
-  if (args.Has(L"-downloadtype")) DownloadType = args.GetInt(L"-downloadtype", 0);
+  if (args.Has(L"-downloadurl"))
+    SetDownloadUrl(args.GetString(L"-downloadurl"));
+  if (args.Has(L"-downloadtype"))
+    DownloadType = args.GetInt(L"-downloadtype", 0);
   if (args.Has(L"-downloadscale")) {
     DownloadScale = args.GetDouble(L"-downloadscale", std::numeric_limits<double>::quiet_NaN());
   }
-  if (args.Has(L"-ischecknet")) IsCheckNet = args.GetBool(L"-ischecknet");
+  if (args.Has(L"-ischecknet"))
+    IsCheckNet = args.GetBool(L"-ischecknet");
   if (args.Has(L"-isenableappanalytics")) {
     IsEnableAppAnalytics = args.GetBool(L"-isenableappanalytics");
   }
-  if (args.Has(L"-dlappnamesuffix")) DlAppNameSuffix = args.GetString(L"-dlappnamesuffix");
-  if (args.Has(L"-dlappversion")) DlAppVersion = args.GetString(L"-dlappversion");
-  if (args.Has(L"-instcmd")) InstCmd = args.GetString(L"-instcmd");
-  if (args.Has(L"-language")) Language = args.GetInt(L"-language", 0);
-  if (args.Has(L"-insnew")) InstallNew = args.GetBool(L"-insnew");
+  if (args.Has(L"-dlappnamesuffix"))
+    DlAppNameSuffix = args.GetString(L"-dlappnamesuffix");
+  if (args.Has(L"-dlappversion"))
+    DlAppVersion = args.GetString(L"-dlappversion");
+  if (args.Has(L"-instcmd"))
+    InstCmd = args.GetString(L"-instcmd");
+  if (args.Has(L"-language"))
+    Language = args.GetInt(L"-language", 0);
+  if (args.Has(L"-insnew"))
+    InstallNew = args.GetBool(L"-insnew");
 }
 
-void InstallerSettings::SetDownloadUrl(const std::wstring& url) { DownloadUrl = ApplyRoute(url); }
+void InstallerSettings::SetDownloadUrl(const std::wstring& url) {
+  DownloadUrl = ApplyRoute(url);
+}
 
 std::wstring ApplyRoute(const std::wstring& url, const OsVersionName& os) {
-  if (url.find(kRoutePlaceholder) == std::wstring::npos) return url;
+  if (url.find(kRoutePlaceholder) == std::wstring::npos)
+    return url;
   std::wstring route =
       os.version.find(L"XP") != std::wstring::npos ? L"download_silent_xp" : L"download_silent";
   std::wstring result = url;
@@ -84,6 +98,7 @@ std::wstring ApplyRoute(const std::wstring& url, const OsVersionName& os) {
 }
 
 std::wstring ApplyRoute(const std::wstring& url) {
-  if (url.find(kRoutePlaceholder) == std::wstring::npos) return url;
+  if (url.find(kRoutePlaceholder) == std::wstring::npos)
+    return url;
   return ApplyRoute(url, GetOsVersionName());
 }

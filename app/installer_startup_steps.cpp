@@ -13,8 +13,14 @@ int InstallerStartupSteps::InitHttpLibrary() {
   return static_cast<int>(curl_global_init(CURL_GLOBAL_ALL));
 }
 
-void InstallerStartupSteps::CleanupHttpLibrary() { curl_global_cleanup(); }
+void InstallerStartupSteps::CleanupHttpLibrary() {
+  curl_global_cleanup();
+}
 
-void InstallerStartupSteps::InitAnalytics() { initInstallerAnalytics(); }
+void InstallerStartupSteps::InitAnalytics() {
+  initInstallerAnalytics();
+}
 
-void InstallerStartupSteps::ReleaseAnalytics() { shutdownInstallerAnalytics(); }
+void InstallerStartupSteps::ReleaseAnalytics() {
+  shutdownInstallerAnalytics();
+}

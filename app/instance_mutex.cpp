@@ -1,5 +1,6 @@
 #include "app/instance_mutex.h"
 
 void InstanceMutex::Create() {
-  if (!handle_) handle_ = platform::NamedMutex::Create(kPrefix + name_);
+  if (!handle_)
+    handle_ = platform::NamedMutex::Create(kPrefix + name_);
 }

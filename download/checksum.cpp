@@ -9,29 +9,37 @@ namespace Utils {
 
 std::string GetUrlMd5(const std::string& url) {
   size_t last = url.rfind('/');
-  if (last == std::string::npos || last == 0) return "";
+  if (last == std::string::npos || last == 0)
+    return "";
   std::string rest = url.substr(0, last);
   size_t previous = rest.rfind('/');
-  if (previous == std::string::npos) return "";
+  if (previous == std::string::npos)
+    return "";
   return rest.substr(previous + 1);
 }
 
 std::string GetFileMd5(const std::string& path) {
-  if (path.empty()) return "";
+  if (path.empty())
+    return "";
   std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return "";
+  if (!file)
+    return "";
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                   &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return "";
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
+    return "";
   unsigned char block[64 * 1024];
   size_t got = 0;
   while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    if (EVP_DigestUpdate(context.get(), block, got) != 1) return "";
+    if (EVP_DigestUpdate(context.get(), block, got) != 1)
+      return "";
   }
-  if (std::ferror(file.get())) return "";
+  if (std::ferror(file.get()))
+    return "";
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return "";
+  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    return "";
   static const char kHex[] = "0123456789abcdef";
   std::string text;
   for (unsigned int i = 0; i < length; ++i) {

@@ -24,10 +24,10 @@ class TempDir {
 };
 
 struct ProgramResult {
-  int exitCode = -1;    // the exit status, or 128 + signal number when killed by a signal
-  int signal = 0;       // the signal that ended the program, 0 when it exited
-  std::string out;      // standard output
-  std::string err;      // standard error
+  int exitCode = -1;  // the exit status, or 128 + signal number when killed by a signal
+  int signal = 0;     // the signal that ended the program, 0 when it exited
+  std::string out;    // standard output
+  std::string err;    // standard error
 };
 
 // Runs `argv` (argv[0] a path) to its end with the given extra environment variables

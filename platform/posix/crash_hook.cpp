@@ -17,7 +17,8 @@ std::atomic<bool> g_filterRan{false};
 // A crash inside the filter, or a second thread crashing, must not run it again.
 void RunFilterOnce() {
   CrashFilter filter = g_filter.load();
-  if (filter && !g_filterRan.exchange(true)) filter();
+  if (filter && !g_filterRan.exchange(true))
+    filter();
 }
 
 void OnFatalSignal(int signal) {
@@ -53,7 +54,8 @@ void InstallCrashHook(CrashFilter filter) {
   action.sa_handler = OnFatalSignal;
   action.sa_flags = SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);
+  for (int signal : kFatalSignals)
+    sigaction(signal, &action, nullptr);
   std::set_terminate(OnTerminate);
 }
 

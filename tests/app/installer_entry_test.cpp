@@ -89,8 +89,8 @@ TEST_F(InstallerEntry, StartsAndShutsDownInTheFixedOrder) {
   int result = RunInstaller(settings, {L"quorvane-setup", L"-downloadtype=3"}, steps);
   EXPECT_EQ(result, 0);
   std::vector<std::string> expected = {
-      "crash filter",   "http init",     "analytics init", "skin",         "window create",
-      "window centre",  "window modal",  "analytics release", "http cleanup", "window destroy"};
+      "crash filter",  "http init",    "analytics init",    "skin",         "window create",
+      "window centre", "window modal", "analytics release", "http cleanup", "window destroy"};
   EXPECT_EQ(steps.order, expected);
   // The guard is taken after the HTTP library and held through the window's destruction.
   std::vector<bool> held = {false, false, true, true, true, true, true, true, true, true};

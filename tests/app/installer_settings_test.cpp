@@ -14,7 +14,8 @@ namespace {
 // Settings loaded for an executable in a private folder, with `config` (when given) as the
 // configuration file beside it.
 InstallerSettings Load(const test::TempDir& dir, const char* config) {
-  if (config) test::WriteFile(dir / "KeltoriInstallerConfig.ini", config);
+  if (config)
+    test::WriteFile(dir / "KeltoriInstallerConfig.ini", config);
   InstallerSettings settings;
   settings.LoadSettings(platform::FromNativePath(dir / "quorvane-setup"));
   return settings;
@@ -129,8 +130,7 @@ TEST(InstallerSettings, CommandLineSwitches) {
       {{L"-downloadtype=abc"}, [](const auto& s) { EXPECT_EQ(s.DownloadType, 0); }},
       {{L"-downloadtype=4294967296"}, [](const auto& s) { EXPECT_EQ(s.DownloadType, 0); }},
       {{L"-downloadscale=abc"}, [](const auto& s) { EXPECT_TRUE(std::isnan(s.DownloadScale)); }},
-      {{L"-downloadscale=1e999"},
-       [](const auto& s) { EXPECT_TRUE(std::isnan(s.DownloadScale)); }},
+      {{L"-downloadscale=1e999"}, [](const auto& s) { EXPECT_TRUE(std::isnan(s.DownloadScale)); }},
       {{L"-downloadscale=0.25"}, [](const auto& s) { EXPECT_EQ(s.DownloadScale, 0.25); }},
       {{L"-downloadurl="}, [](const auto& s) { EXPECT_EQ(s.DownloadUrl, L""); }},
       {{L"-downloadurl=http://h/${ROUTE}?a=b&c=${ROUTE}"},
@@ -144,7 +144,8 @@ TEST(InstallerSettings, CommandLineSwitches) {
          EXPECT_EQ(s.DlAppNameSuffix, L".x");
          EXPECT_EQ(s.DlAppVersion, L"3.1");
        }},
-      {{L"-instcmd=/S -mode=quiet x"}, [](const auto& s) { EXPECT_EQ(s.InstCmd, L"/S -mode=quiet x"); }},
+      {{L"-instcmd=/S -mode=quiet x"},
+       [](const auto& s) { EXPECT_EQ(s.InstCmd, L"/S -mode=quiet x"); }},
       {{L"-language=5"}, [](const auto& s) { EXPECT_EQ(s.Language, 5); }},
       {{L"-language=de"}, [](const auto& s) { EXPECT_EQ(s.Language, 0); }},
       {{L"-insnew=true"}, [](const auto& s) { EXPECT_TRUE(s.InstallNew); }},

@@ -60,7 +60,8 @@ TEST(ApplyRoute, ReplacesEveryPlaceholderByTheRouteOfTheSystem) {
       {L"http://h/${ROUTE", windows7, L"http://h/${ROUTE"},
       {L"", windows7, L""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ApplyRoute(c.url, c.os), c.expected) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(ApplyRoute(c.url, c.os), c.expected) << c.url;
 }
 
 }  // namespace

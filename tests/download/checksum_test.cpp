@@ -19,7 +19,8 @@ TEST(Checksum, ExpectedMd5IsTheSecondToLastPathSegment) {
       {"/setup.exe", ""},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(Utils::GetUrlMd5(c.url), c.expected) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(Utils::GetUrlMd5(c.url), c.expected) << c.url;
 }
 
 TEST(Checksum, FileMd5IsLowerCaseHex) {

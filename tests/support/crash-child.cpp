@@ -14,19 +14,25 @@ bool g_crashAgain = false;
 
 void Filter() {
   ::write(STDOUT_FILENO, "filter\n", 7);
-  if (g_crashAgain) std::raise(SIGSEGV);  // a crash inside the filter must not re-run it
+  if (g_crashAgain)
+    std::raise(SIGSEGV);  // a crash inside the filter must not re-run it
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
+  if (argc < 2)
+    return 2;
   platform::InstallCrashHook(&Filter);
   const char* mode = argv[1];
-  if (std::strcmp(mode, "segv") == 0) std::raise(SIGSEGV);
-  if (std::strcmp(mode, "fpe") == 0) std::raise(SIGFPE);
-  if (std::strcmp(mode, "abort") == 0) std::abort();
-  if (std::strcmp(mode, "throw") == 0) throw std::runtime_error("nobody catches this");
+  if (std::strcmp(mode, "segv") == 0)
+    std::raise(SIGSEGV);
+  if (std::strcmp(mode, "fpe") == 0)
+    std::raise(SIGFPE);
+  if (std::strcmp(mode, "abort") == 0)
+    std::abort();
+  if (std::strcmp(mode, "throw") == 0)
+    throw std::runtime_error("nobody catches this");
   if (std::strcmp(mode, "nested") == 0) {
     g_crashAgain = true;
     std::raise(SIGBUS);
