@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/number_text.h"
 #include "platform/posix/ini_document.h"
 #include "platform/text_encoding.h"
 
@@ -69,25 +70,7 @@ std::wstring GetPrivateProfileString(const std::wstring& file, std::wstring_view
 }
 
 int ParseProfileInt(std::wstring_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::iswspace(text[i]))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-    negative = text[i++] == L'-';
-  if (i == text.size() || text[i] < L'0' || text[i] > L'9')
-    return 0;
-  long long number = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    number = number * 10 + (text[i] - L'0');
-    if (number > static_cast<long long>(INT_MAX) + 1)
-      return 0;  // out of range, like junk
-  }
-  if (negative)
-    number = -number;
-  if (number > INT_MAX || number < INT_MIN)
-    return 0;
-  return static_cast<int>(number);
+  return ParseLeadingInt32(text).value_or(0);
 }
 
 int GetPrivateProfileInt(const std::wstring& file, std::wstring_view section, std::wstring_view key,
