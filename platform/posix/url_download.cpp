@@ -1,0 +1,112 @@
+#include "platform/url_download.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/text_encoding.h"
+
+namespace platform {
+namespace {
+
+struct Transfer {
+  FILE* file = nullptr;
+  const UrlDownloadProgress* progress = nullptr;
+  bool writeFailed = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* transfer = static_cast<Transfer*>(user);
+  size_t written = std::fwrite(data, 1, size * count, transfer->file);
+  if (written != size * count)
+    transfer->writeFailed = true;
+  return written;
+}
+
+uint32_t Clip(curl_off_t value) {
+  return static_cast<uint32_t>(std::clamp<curl_off_t>(value, 0, UINT32_MAX));
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (!*transfer->progress)
+    return 0;
+  return (*transfer->progress)(Clip(now), Clip(total)) == kSOk ? 0 : 1;
+}
+
+HRESULT ResultOf(CURLcode code, long status, bool writeFailed) {
+  switch (code) {
+    case CURLE_OK:
+      return kSOk;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kEAbort;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return kInetResourceNotFound;
+    case CURLE_COULDNT_CONNECT:
+      return kInetCannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kInetConnectionTimeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+      return kInetInvalidCertificate;
+    case CURLE_HTTP_RETURNED_ERROR:
+      return status == 404 || status == 410 ? kInetObjectNotFound : kInetDownloadFailure;
+    case CURLE_WRITE_ERROR:
+      return writeFailed ? kStgWriteFault : kInetDownloadFailure;
+    default:
+      return kInetDownloadFailure;
+  }
+}
+
+}  // namespace
+
+HRESULT UrlDownloadToFile(const std::wstring& url, const std::wstring& savePath,
+                          const UrlDownloadProgress& progress) {
+  // The body goes to a file beside the target, which it replaces only when complete.
+  std::string target = NativePath(savePath);
+  std::string partial = target + ".download";
+  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(partial.c_str(), "wb"),
+                                                     &std::fclose);
+  if (!file)
+    return kStgWriteFault;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) {
+    file.reset();
+    ::unlink(partial.c_str());
+    return kEFail;
+  }
+  Transfer transfer{file.get(), &progress};
+  std::string address = WideToUtf8(url);
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L);
+  // A server that stops sending for a minute ends the download instead of hanging it.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  bool flushed = std::fflush(file.get()) == 0 && ::fsync(fileno(file.get())) == 0;
+  file.reset();
+  HRESULT result = ResultOf(code, status, transfer.writeFailed);
+  if (result == kSOk && (!flushed || std::rename(partial.c_str(), target.c_str()) != 0)) {
+    result = kStgWriteFault;
+  }
+  if (result != kSOk)
+    ::unlink(partial.c_str());
+  return result;
+}
+
+}  // namespace platform

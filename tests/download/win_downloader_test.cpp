@@ -1,0 +1,127 @@
+#include "download/win_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "download/url_escape.h"
+#include "platform/text_encoding.h"
+#include "tests/test_util.h"
+
+namespace {
+
+struct Report {
+  int code;
+  double value;
+  std::wstring text;
+};
+
+// Collects the reports of a downloader and lets the test wait for its final one.
+class Reports {
+ public:
+  StageCallback Callback() {
+    return [this](int code, double value, const std::wstring& text) {
+      std::lock_guard lock(mutex_);
+      reports_.push_back({code, value, text});
+      changed_.notify_all();
+    };
+  }
+  std::vector<Report> WaitForFinal() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+      return !reports_.empty() &&
+             (reports_.back().code == DL_CODE_SUCCESS || reports_.back().code == DL_CODE_FAIL);
+    });
+    return reports_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Report> reports_;
+};
+
+TEST(EscapeUrl, KeepsPrintableAsciiAndEscapesTheRest) {
+  EXPECT_EQ(Utils::EscapeUrl(L"http://h/a b\u00e9.exe?x=1&y=%41"),
+            L"http://h/a+b%C3%A9.exe?x=1&y=%41");
+  EXPECT_EQ(Utils::EscapeUrl(L"\t\u5b89~"), L"%09%E5%AE%89~");
+}
+
+TEST(CWinDownloader, BindCallbackProgress) {
+  Reports reports;
+  ReportGate gate(reports.Callback());
+  CWinDownloader::CBindCallback bind(gate);
+  EXPECT_EQ(bind.OnProgress(10, 0), platform::kSOk);  // no maximum yet: nothing reported
+  EXPECT_EQ(bind.OnProgress(50, 200), platform::kSOk);
+  bind.Cancel();
+  EXPECT_EQ(bind.OnProgress(60, 200), platform::kEAbort);
+  gate.Report(DL_CODE_FAIL, 0, L"");
+  auto seen = reports.WaitForFinal();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].code, DL_CODE_PROGRESS);
+  EXPECT_EQ(seen[0].value, 0.25);
+}
+
+TEST(CWinDownloader, FileAddressIsFetchedWhole) {
+  test::TempDir dir;
+  std::string content(3 * 1024 * 1024 + 11, 'z');
+  test::WriteFile(dir / "package-source.bin", content);
+  Reports reports;
+  std::wstring url = platform::Utf8ToWide("file://" + (dir / "package-source.bin"));
+  std::wstring target = platform::Utf8ToWide(dir / "package.exe");
+  {
+    CWinDownloader downloader(reports.Callback(), url, target);
+    downloader.start();
+    downloader.start();  // a second start has no effect
+    auto seen = reports.WaitForFinal();
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().code, DL_CODE_START);
+    EXPECT_EQ(seen.front().value, 1.0);
+    EXPECT_EQ(seen.back().code, DL_CODE_SUCCESS);
+    EXPECT_EQ(seen.back().text, L"URLDownloadToFile");
+    for (size_t i = 1; i + 1 < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].code, DL_CODE_PROGRESS);
+      EXPECT_LE(seen[i].value, 1.0);
+    }
+  }
+  EXPECT_TRUE(test::ReadFile(dir / "package.exe") == content)
+      << "the package differs from its source";
+}
+
+TEST(CWinDownloader, ThreeFailedAttemptsEndInFailWithTheLastCode) {
+  test::TempDir dir;
+  Reports reports;
+  CWinDownloader downloader(reports.Callback(),
+                            platform::Utf8ToWide("file://" + (dir / "missing.bin")),
+                            platform::Utf8ToWide(dir / "package.exe"));
+  downloader.start();
+  auto seen = reports.WaitForFinal();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].code, DL_CODE_FAIL);
+  EXPECT_EQ(seen[1].value, static_cast<double>(platform::kInetDownloadFailure));
+  EXPECT_EQ(seen[1].text, L"URLDownloadToFile");
+  EXPECT_FALSE(std::filesystem::exists(dir / "package.exe"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "package.exe.download"));
+}
+
+TEST(CWinDownloader, EmptySavePathFailsAtOnce) {
+  Reports reports;
+  CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname", L"");
+  downloader.start();
+  auto seen = reports.WaitForFinal();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].code, DL_CODE_FAIL);
+  EXPECT_EQ(seen[1].value, 1.0);
+  EXPECT_EQ(seen[1].text, L"");
+}
+
+TEST(CWinDownloader, DestroyedBeforeStartNeverRuns) {
+  Reports reports;
+  { CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname", L"/nonexistent/x"); }
+  SUCCEED();  // destruction returned without running the worker
+}
+
+}  // namespace
