@@ -1,6 +1,9 @@
 #include "app/installer_entry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -160,6 +163,39 @@ TEST_F(InstallerProcess, AppliesFileThenCommandLineAndExitsNormally) {
                             "InstCmd=-x y"),
             std::string::npos)
       << result.err;
+}
+
+TEST_F(InstallerProcess, SecondInstallerExitsWhileTheFirstRuns) {
+  // The first installer writes a settings line far larger than a pipe holds, so it stays
+  // blocked in its own start-up, holding the guard, until the test reads its output.
+  // 100 KiB: more than a pipe holds (64 KiB), less than one argument may carry (128 KiB).
+  int errPipe[2];
+  ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+  std::string hugeSwitch = "-instcmd=" + std::string(100 * 1024, 'x');
+  pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    dup2(errPipe[1], STDERR_FILENO);
+    setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    execl(exe_.c_str(), exe_.c_str(), hugeSwitch.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(errPipe[1]);
+  pollfd readable{errPipe[0], POLLIN, 0};
+  ASSERT_EQ(poll(&readable, 1, 60000), 1) << "the first installer never logged";
+
+  auto second = Run({});
+  EXPECT_EQ(second.exitCode, 255);
+
+  std::string output;
+  char buffer[65536];
+  for (ssize_t got; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, got);
+  close(errPipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(output.find(std::string(100 * 1024, 'x')), std::string::npos);
 }
 
 TEST_F(InstallerProcess, RefusesToRunBesideAnotherInstaller) {
