@@ -128,7 +128,8 @@ std::wstring InstallRecords::GetCustomInstallDir(std::wstring_view typedText) {
 bool InstallRecords::KeepsPreviousVersion(std::wstring_view path) const {
   if (!IsSameFolder(existingInstallDir_, path))
     return false;
-  std::wstring setIni = platform::JoinPath(path, kSetIniFileName);
+  // The recorded folder is the same folder; its text has no typed backslashes to trip on.
+  std::wstring setIni = platform::JoinPath(existingInstallDir_, kSetIniFileName);
   return platform::GetPrivateProfileString(setIni, L"Uninstall", L"IsOverride", L"true", 20) ==
          L"false";
 }
