@@ -45,7 +45,7 @@ bool TakesOneInteger(std::wstring_view format) {
     if (++i < format.size() && format[i] == L'%')
       continue;
     while (i < format.size() &&
-           std::wstring_view(L"-+ 0#").find(format[i]) != std::wstring_view::npos)
+           std::wstring_view(L"-+ 0").find(format[i]) != std::wstring_view::npos)
       ++i;
     for (int digits = 0; i < format.size() && std::iswdigit(format[i]) && digits < 2; ++digits)
       ++i;

@@ -183,6 +183,7 @@ TEST(ProgressModel, SkinFormatIsUsedOnlyWhenItTakesOneInteger) {
       {L"%ls", fallback},
       {L"%d of %d", fallback},  // two numbers
       {L"%n", fallback},
+      {L"%#d", fallback},
       {L"%*d", fallback},
       {L"%.3d", fallback},
       {L"%100d", fallback},  // a width over two digits
