@@ -1,0 +1,211 @@
+#include "install/uninstaller_runner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/install/scripted_child.h"
+#include "tests/install/stage_reports.h"
+#include "tests/test_util.h"
+#include "utils/process_helpers.h"
+
+namespace {
+
+const std::wstring kFailText = L"安装包卸载失败";
+
+std::string TrueFalse(bool flag) {
+  return flag ? "true" : "false";
+}
+
+bool ConsoleUserIsAdmin() {
+  std::wstring user;
+  return Utils::GetConsoleUserName(user) && Utils::IsAdminAccount(user);
+}
+
+// ---------------------------------------------------------------------------------------
+// The command line
+
+TEST(UnInstaller, CommandLineQuotesTheProgramAndEndsWithTheOldFolder) {
+  UnInstaller runner(nullptr, L"/tmp/Temp Work/Quorvane_un_asa.exe", L"/opt/Old Quorvane");
+  const std::wstring flags = platform::FromNativePath(
+      " /S -adminact=" + TrueFalse(ConsoleUserIsAdmin()) +
+      " -authorizationact=" + TrueFalse(Utils::IsProcessAdmin()) + " -console=show");
+  EXPECT_EQ(runner.BuildCommandLine(),
+            L"\"/tmp/Temp Work/Quorvane_un_asa.exe\"" + flags + L" _?=/opt/Old Quorvane");
+}
+
+TEST(UnInstaller, UninstallerReceivesTheArguments) {
+  test::TempDir dir;
+  ScriptedChild uninstaller(dir / "Temp Work/Quorvane_un_asa.exe", {});
+  StageReports reports;
+  UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Old Quorvane");
+  runner.Start();
+  runner.Wait();
+  // "_?=" is passed unquoted, as the uninstaller reads it: it takes every element after
+  // its own as the rest of the folder.
+  EXPECT_EQ(uninstaller.Argv(),
+            (std::vector<std::string>{uninstaller.Path(), "/S",
+                                      "-adminact=" + TrueFalse(ConsoleUserIsAdmin()),
+                                      "-authorizationact=" + TrueFalse(Utils::IsProcessAdmin()),
+                                      "-console=show", "_?=/opt/Old", "Quorvane"}));
+  EXPECT_EQ(runner.CommandLine(), runner.BuildCommandLine());
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5003, 1.0, L""}}));
+}
+
+TEST(UnInstaller, CommandLineThatCannotBeBuiltSoundly) {
+  test::TempDir dir;
+  ScriptedChild quoted(dir / "a\"b/Quorvane_un_asa.exe", {});
+  ScriptedChild plain(dir / "Quorvane_un_asa.exe", {});
+  struct Case {
+    std::wstring copy, oldDir;
+  } cases[] = {
+      {quoted.WidePath(), L"/opt/Quorvane"},         // a quote ends a quoted program path
+      {plain.WidePath(), std::wstring(1100, L'd')},  // longer than 1023 characters
+  };
+  for (const Case& c : cases) {
+    StageReports reports;
+    UnInstaller runner(reports.Callback(), c.copy, c.oldDir);
+    EXPECT_EQ(runner.BuildCommandLine(), L"");
+    runner.Start();
+    runner.Wait();
+    EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5004, 2.0, L""}}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(plain.Path() + ".argv"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Parse
+
+struct ParseCase {
+  const char* name;
+  std::wstring text;
+  std::vector<StageReport> reports;
+  int result;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnInstallerParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(UnInstallerParse, ReportsAndResult) {
+  StageReports reports;
+  UnInstaller runner(reports.Callback(), L"/u", L"/old");
+  EXPECT_EQ(runner.Parse(GetParam().text), GetParam().result);
+  EXPECT_EQ(reports.All(), GetParam().reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UnInstallerParse,
+    testing::Values(
+        ParseCase{"TwoProgressLinesInOrder",
+                  L"Progress=0.25\nProgress=x\r\nProgress=0.5\n",
+                  {{5002, 0.25, L""}, {5002, 0.0, L""}, {5002, 0.5, L""}},
+                  0},
+        ParseCase{"Error", L"Error=locked file\r", {{5005, 0.0, L"locked file\r"}}, 1000},
+        ParseCase{"StateSuccess", L"State=Success\r\n", {{5003, 0.0, L""}}, 1},
+        ParseCase{"StateFail", L"State= Fail", {{5005, 0.0, kFailText}}, 1000},
+        ParseCase{"StateUnknown", L"State=Busy", {}, 0},
+        ParseCase{"PackageKeysAreNotKnown", L"InstPath=/x\nMessage=m\nEncode=UTF8", {}, 0},
+        ParseCase{"LastFinalStateCounts",
+                  L"Error=e\nState=Success",
+                  {{5005, 0.0, L"e"}, {5003, 0.0, L""}},
+                  1},
+        ParseCase{
+            "TooLongTextIsEmpty", L"Error=" + std::wstring(772, L'e'), {{5005, 0.0, L""}}, 1000}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(UnInstaller, EncodeKnowsOnlyUtf8) {
+  UnInstaller runner(nullptr, L"/u", L"/old");
+  const std::pair<std::wstring, unsigned> steps[] = {
+      {L"Encode=UTF8\r", 65001}, {L"Encode=ACP", 0}, {L"Encode=UTF8", 65001}, {L"Encode=936", 0}};
+  for (const auto& [line, codePage] : steps) {
+    runner.Parse(line);
+    EXPECT_EQ(runner.CodePage(), codePage) << platform::WideToUtf8(line);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A real uninstaller
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> script;
+  std::vector<StageReport> afterStart;  // the reports after 5002 (0.0)
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnInstallerRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(UnInstallerRun, ReportsInOrder) {
+  test::TempDir dir;
+  ScriptedChild uninstaller(dir / "Temp Work/Quorvane_un_asa.exe", GetParam().script);
+  StageReports reports;
+  UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Quorvane");
+  runner.Start();
+  runner.Wait();
+  std::vector<StageReport> expected = {{5002, 0.0, L""}};
+  expected.insert(expected.end(), GetParam().afterStart.begin(), GetParam().afterStart.end());
+  EXPECT_EQ(reports.All(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uninstallers, UnInstallerRun,
+    testing::Values(
+        RunCase{"SilentExitCountsAsSuccess", {"exit 3"}, {{5003, 1.0, L""}}},
+        RunCase{"ProgressThenSuccessWithCarriageReturns",
+                {"write Progress=0.25\\r\\nProgress=0.5\\r\\n", "write State=Success\\r\\n"},
+                {{5002, 0.25, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
+        RunCase{"FailThenMoreProgress",
+                {"write State=Fail\\n", "write Progress=0.5\\n", "write Progress=0.75\\n"},
+                {{5005, 0.0, kFailText}, {5002, 0.5, L""}, {5002, 0.75, L""}}},
+        RunCase{"FailCutBetweenReads",
+                {"write Progress=0.1\\nSta", "write te=Fail\\n"},
+                {{5002, 0.1, L""}, {5005, 0.0, kFailText}}},
+        RunCase{"ErrorCutBetweenReads",
+                {"write Error=disk", "write  busy\\n"},
+                {{5005, 0.0, L"disk busy"}}},
+        // Printed just before exiting, unfinished: still read, still a failure.
+        RunCase{
+            "ErrorRightBeforeExit", {"flood 1 Error=locked", "exit 0"}, {{5005, 0.0, L"locked"}}},
+        RunCase{"Utf8AfterEncode",
+                {"write Encode=UTF8\\n", "write Error=\\xe9\\x94\\x81\\xe5\\xae\\x9a\\n"},
+                {{5005, 0.0, L"锁定"}}}),
+    [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+TEST(UnInstaller, MissingCopy) {
+  test::TempDir dir;
+  StageReports reports;
+  UnInstaller runner(reports.Callback(), platform::FromNativePath(dir / "Quorvane_un_asa.exe"),
+                     L"/opt/Quorvane");
+  runner.Start();
+  runner.Wait();
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5004, 1.0, L"可执行卸载文件不存在"}}));
+}
+
+TEST(UnInstaller, DestroyedWhileTheUninstallerNeverEnds) {
+  test::TempDir dir;
+  ScriptedChild uninstaller(dir / "Quorvane_un_asa.exe",
+                            {"write Progress=0.5\\n", "sleep 3600000"});
+  StageReports reports;
+  pid_t pid = 0;
+  {
+    UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Quorvane");
+    runner.Start();
+    reports.WaitFor({5002, 0.5, L""});
+    pid = uninstaller.Pid();
+  }
+  EXPECT_EQ(kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  // No success report for an uninstaller that was stopped.
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5002, 0.5, L""}}));
+}
+
+}  // namespace
