@@ -28,4 +28,13 @@ bool IsDirectory(std::wstring_view path);
 // created, errno telling why (EEXIST when something is already there).
 bool CreateFolder(std::wstring_view path);
 
+// Copies a file with its permission bits, replacing `to` when it exists.
+bool CopyFileOver(std::wstring_view from, std::wstring_view to);
+
+// Removes a file; false when it could not be removed (a missing file included).
+bool DeleteFile(std::wstring_view path);
+
+// Makes a file readable, writable and executable by its owner alone (0700).
+bool MakeOwnerExecutable(std::wstring_view path);
+
 }  // namespace platform

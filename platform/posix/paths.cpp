@@ -1,8 +1,10 @@
 #include "platform/paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/text_encoding.h"
 
@@ -70,6 +72,20 @@ bool CreateFolder(std::wstring_view path) {
     return false;
   }
   return ::mkdir(NativePath(path).c_str(), 0777) == 0;
+}
+
+bool CopyFileOver(std::wstring_view from, std::wstring_view to) {
+  std::error_code error;
+  return std::filesystem::copy_file(NativePath(from), NativePath(to),
+                                    std::filesystem::copy_options::overwrite_existing, error);
+}
+
+bool DeleteFile(std::wstring_view path) {
+  return ::unlink(NativePath(path).c_str()) == 0;
+}
+
+bool MakeOwnerExecutable(std::wstring_view path) {
+  return ::chmod(NativePath(path).c_str(), S_IRWXU) == 0;
 }
 
 }  // namespace platform

@@ -1,0 +1,203 @@
+#include "install/download_installer.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "app/installer_settings.h"
+#include "download/downloader_factory.h"
+#include "platform/paths.h"
+#include "utils/debug_log.h"
+#include "utils/folders.h"
+#include "utils/process_helpers.h"
+
+namespace {
+
+constexpr wchar_t kStartTag[] = L"CDownloadInstaller::Start";
+constexpr wchar_t kDownloadTag[] = L"CDownloadInstaller::Start::DownloadStage";
+constexpr wchar_t kUninstallTag[] = L"CDownloadInstaller::Start::UninstallStage";
+constexpr wchar_t kInstallTag[] = L"CDownloadInstaller::Start::InstallStage";
+constexpr wchar_t kUninstallerCopyName[] = L"Quorvane_un_asa.exe";
+constexpr wchar_t kProductExe[] = L"Quorvane.exe";
+
+std::mutex g_cleanupMutex;
+std::wstring g_lastCleanedPackage;
+
+}  // namespace
+
+CDownloadInstaller::CDownloadInstaller(StageCallback callback, std::wstring url,
+                                       std::wstring oldUninstallerPath, std::wstring installDir,
+                                       bool desktopShortcut, bool quickLaunch, bool adminAccount)
+    : stageCallback_(std::move(callback)),
+      url_(std::move(url)),
+      oldUninstallerPath_(std::move(oldUninstallerPath)),
+      installDir_(std::move(installDir)),
+      desktopShortcut_(desktopShortcut),
+      quickLaunch_(quickLaunch),
+      adminAccount_(adminAccount) {}
+
+CDownloadInstaller::~CDownloadInstaller() {
+  uninstallRunner_.reset();
+  downloader_.reset();
+  packageRunner_.reset();
+}
+
+void CDownloadInstaller::Init(std::wstring url, std::wstring /*existingInstallDir*/,
+                              std::wstring oldUninstallerPath, std::wstring installDir,
+                              bool desktopShortcut, bool quickLaunch, bool adminAccount,
+                              bool processAdmin, std::wstring installLanguage) {
+  url_ = std::move(url);
+  oldUninstallerPath_ = std::move(oldUninstallerPath);
+  installDir_ = std::move(installDir);
+  desktopShortcut_ = desktopShortcut;
+  quickLaunch_ = quickLaunch;
+  adminAccount_ = adminAccount;
+  processAdmin_ = processAdmin;
+  installLanguage_ = std::move(installLanguage);
+}
+
+std::wstring CDownloadInstaller::GetPackagePath() const {
+  return platform::JoinPath(installDir_, L"__Package_Quorvane.exe");
+}
+
+std::wstring CDownloadInstaller::LastCleanedPackage() {
+  std::lock_guard lock(g_cleanupMutex);
+  return g_lastCleanedPackage;
+}
+
+void CDownloadInstaller::Start() {
+  // The downloader and the package runner keep the path of the first start, so that is
+  // the file to make runnable and to clean up, whatever folder a later start chose.
+  if (!downloader_) packageFile_ = GetPackagePath();
+  const InstallerSettings& settings = InstallerSettings::Instance();
+  KT_LOG(kStartTag, 189, L"DL_TYPE=%d\r\n", settings.DownloadType);
+  if (!downloader_) {
+    downloader_ = CreateDownloader(
+        settings.DownloadType,
+        [this](int code, double value, const std::wstring& text) {
+          OnDownloadStage(code, value, text);
+        },
+        url_, packageFile_);
+  }
+  if (!packageRunner_) {
+    packageRunner_ = std::make_unique<CInstaller>(
+        [this](int code, double value, const std::wstring& text) {
+          OnInstallStage(code, value, text);
+        },
+        L"\"" + packageFile_ + L"\"", installDir_, desktopShortcut_, quickLaunch_, adminAccount_);
+  }
+  packageRunner_->InstallDir = installDir_;
+  packageRunner_->CreateDesktopShortcut = desktopShortcut_;
+  packageRunner_->CreateQuickLaunch = quickLaunch_;
+  packageRunner_->AdminAccount = adminAccount_;
+  packageRunner_->ProcessAdmin = processAdmin_;
+  packageRunner_->InstallLanguage = installLanguage_;
+
+  if (!oldUninstallerPath_.empty() && platform::PathExists(oldUninstallerPath_)) {
+    StartUninstaller();
+  } else {
+    downloader_->start();
+  }
+}
+
+void CDownloadInstaller::StartUninstaller() {
+  std::wstring workDir = Utils::GetTempWorkDir();
+  std::wstring copyPath = workDir.empty() ? L"" : platform::JoinPath(workDir, kUninstallerCopyName);
+  std::wstring oldFolder = platform::FolderOf(oldUninstallerPath_);
+  if (!copyPath.empty())
+    platform::CopyFileOver(oldUninstallerPath_, copyPath);
+  if (uninstallRunner_)
+    uninstallRunner_->Wait();  // an earlier run is released once it ended
+  uninstallRunner_ = std::make_unique<UnInstaller>(
+      [this](int code, double value, const std::wstring& text) {
+        OnUninstallStage(code, value, text);
+      },
+      copyPath, oldFolder);
+  if (InstallerSettings::Instance().InstallNew) {
+    while (Utils::FindProcessByName(kProductExe) != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  uninstallRunner_->Start();
+}
+
+void CDownloadInstaller::OnDownloadStage(int code, double value, const std::wstring& text) {
+  stageCallback_(code, value, text);
+  switch (code) {
+    case DL_CODE_START:
+      KT_LOG(kDownloadTag, 74, L"DL_CODE_START\r\n");
+      Utils::CreateDirectoryTree(installDir_);
+      break;
+    case DL_CODE_PROGRESS:
+      KT_LOG(kDownloadTag, 79, L"DL_CODE_PROGRESS\r\n");
+      break;
+    case DL_CODE_SUCCESS:
+      KT_LOG(kDownloadTag, 84, L"DOWNLOAD_SUCCESS\r\n");
+      // The package becomes runnable only now that it is complete and checked.
+      platform::MakeOwnerExecutable(packageFile_);
+      packageRunner_->Run();
+      KT_LOG(kDownloadTag, 109, L"DL_CODE_SUCCESS\r\n");
+      break;
+    case DL_CODE_FAIL:
+      KT_LOG(kDownloadTag, 95, L"DL_CODE_FAIL\r\n");
+      CleanupPackage();
+      break;
+    case DL_CODE_RETRY:
+      KT_LOG(kDownloadTag, 101, L"DL_CODE_RETRY\r\n");
+      downloader_->start();
+      break;
+    default:
+      break;
+  }
+}
+
+void CDownloadInstaller::OnUninstallStage(int code, double value, const std::wstring& text) {
+  stageCallback_(code, value, text);
+  switch (code) {
+    case UNIST_CODE_PROGRESS:
+      KT_LOG(kUninstallTag, 124, L"UNIST_CODE_PROGRESS\r\n");
+      break;
+    case UNIST_CODE_SUCCESS:
+      KT_LOG(kUninstallTag, 129, L"UNIST_CODE_SUCCESS\r\n");
+      downloader_->start();
+      break;
+    case UNIST_CODE_FAIL:
+      KT_LOG(kUninstallTag, 136, L"UNIST_CODE_FAIL\r\n");
+      break;
+    case UNIST_CODE_ERROR:
+      KT_LOG(kUninstallTag, 142, L"UNIST_CODE_ERROR\r\n");
+      break;
+    default:
+      break;
+  }
+}
+
+void CDownloadInstaller::OnInstallStage(int code, double value, const std::wstring& text) {
+  stageCallback_(code, value, text);
+  switch (code) {
+    case IST_CODE_START:
+      KT_LOG(kInstallTag, 155, L"IST_CODE_START\r\n");
+      break;
+    case IST_CODE_PROGRESS:
+      KT_LOG(kInstallTag, 160, L"IST_CODE_PROGRESS %.3f\r\n", value);
+      break;
+    case IST_CODE_SUCCESS:
+      KT_LOG(kInstallTag, 171, L"INSTALL_SUCCESS\r\n");
+      CleanupPackage();
+      break;
+    case IST_CODE_FAIL:
+      KT_LOG(kInstallTag, 183, L"IST_CODE_FAIL\r\n");
+      CleanupPackage();
+      break;
+    default:
+      break;
+  }
+}
+
+void CDownloadInstaller::CleanupPackage() {
+  std::lock_guard lock(g_cleanupMutex);
+  platform::DeleteFile(packageFile_);
+  if (!g_lastCleanedPackage.empty())
+    platform::DeleteFile(g_lastCleanedPackage);
+  g_lastCleanedPackage = packageFile_;
+}
