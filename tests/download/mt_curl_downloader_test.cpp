@@ -443,38 +443,69 @@ TEST_F(MtCurlDownloaderTest, RetryResumesKeptPartsAndJoinsACompleteSecondPart) {
   EXPECT_EQ(requestsOfRun1, 9u);
 }
 
+// A package that cannot be put at the save path (a folder with content sits there) is not a
+// success: the run fails like a range whose part file is unusable (-2), and the folder stays.
+TEST_F(MtCurlDownloaderTest, PackageThatCannotBePlacedIsAFailure) {
+  test::NginxServer server;
+  server.AddFile("/setup.exe", PatternBytes(4096));
+  std::filesystem::create_directory(savePath_);
+  test::WriteFile(savePath_ + "/keep", "keep");
+
+  Start(server.Url("/setup.exe"));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports),
+            (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+  ASSERT_NE(Find(reports, DL_CODE_FAIL), nullptr);
+  EXPECT_EQ(Find(reports, DL_CODE_RETRY)->value, -2.0);
+  EXPECT_EQ(Find(reports, DL_CODE_FAIL)->value, -2.0);
+  EXPECT_EQ(test::ReadFile(savePath_ + "/keep"), "keep");
+  ExpectNoPartFiles();
+}
+
 // ---- Destruction -----------------------------------------------------------------------
 
-// Destroyed while a slow transfer runs: no report afterwards, and the transfer is abandoned
-// rather than carried on by threads that outlive the object.
-TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsTheTransferWithoutReports) {
-  constexpr size_t kSize = 1048576;
-  test::NginxServer server({.locations = "location /slow/ { limit_rate 32k; }"});
-  server.AddFile("/slow/setup.exe", PatternBytes(kSize));
+// A package of more than 4 GiB (sparse on the server), fetched slowly over two ranges whose
+// offsets do not fit 32 bits. The downloader is destroyed while both transfers run: no
+// report afterwards, and both transfers are abandoned rather than carried on by threads that
+// outlive the object.
+TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsBothRangesWithoutReports) {
+  constexpr uintmax_t kSize = 5368709121;  // 5 GiB + 1
+  test::NginxServer server({.locations = "location /slow/ { limit_rate 256k; }"});
+  const std::string file = server.AddFile("/slow/setup.exe", "");
+  std::filesystem::resize_file(file, kSize);
 
   Start(server.Url("/slow/setup.exe"));
-  for (int i = 0; i < 6000; ++i) {
+  downloader_->start();  // a run is going: ignored
+  auto partHasData = [this](int index) {
     std::error_code error;
-    if (std::filesystem::file_size(PartPath(0), error) > 0 && !error)
-      break;
+    return std::filesystem::file_size(PartPath(index), error) > 0 && !error;
+  };
+  for (int i = 0; i < 6000 && !(partHasData(0) && partHasData(1)); ++i)
     std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_GT(std::filesystem::file_size(PartPath(0)), 0u);
+  ASSERT_TRUE(partHasData(0) && partHasData(1));
   downloader_.reset();
   const size_t reportsAtDestruction = recorder_->Reports().size();
 
-  // nginx logs the request once the client has gone; a finished transfer would take 32 s.
+  // nginx logs a request once the client has gone; finished transfers would take hours.
   std::vector<test::NginxServer::LogEntry> gets;
-  for (int i = 0; i < 6000 && gets.empty(); ++i) {
+  for (int i = 0; i < 6000 && gets.size() < 2; ++i) {
     std::this_thread::sleep_for(10ms);
     gets = Entries(server, "GET");
   }
-  ASSERT_EQ(gets.size(), 1u);
-  EXPECT_LT(gets[0].bodyBytes, static_cast<int64_t>(kSize));
+  ASSERT_EQ(gets.size(), 2u);
+  std::vector<std::string> ranges;
+  for (const auto& entry : gets) {
+    EXPECT_LT(entry.bodyBytes, 1 << 30);
+    ranges.push_back(entry.range);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges,
+            (std::vector<std::string>{"bytes=0-2684354559", "bytes=2684354560-5368709120"}));
+  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
   const auto reports = recorder_->Reports();
   EXPECT_EQ(reports.size(), reportsAtDestruction);
   EXPECT_EQ(Codes(reports), std::vector<int>{DL_CODE_START});
-  ExpectProgressInOrder(reports);
   EXPECT_FALSE(std::filesystem::exists(savePath_));
 }
 
