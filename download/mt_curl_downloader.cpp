@@ -1,0 +1,565 @@
+// Index: the inner state shared with the run's threads; the control thread (Start_Down,
+// getRealDownloadUrl, cutting the ranges); the range threads (downloadThreadFun, downloadExe,
+// the write hook, the progress reporter); the waiter (join, checksum, final report); the
+// downloader object itself (construction, start, destruction).
+#include "download/mt_curl_downloader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "download/checksum.h"
+#include "download/report_gate.h"
+#include "platform/current_thread.h"
+#include "utils/debug_log.h"
+#include "utils/text.h"
+
+namespace {
+
+constexpr unsigned kUtf8CodePage = 65001;
+constexpr unsigned kAnsiCodePage = 0;
+constexpr curl_off_t kRangeUnit = 10485760;  // a package under two of these is one range
+constexpr curl_off_t kMinFileLength = 256;   // smaller answers are not the package
+constexpr int kPartFileError = -2;           // status of a part file that could not be used
+constexpr int kRangeBudget = 12;             // per range: 18 costs 1, anything else 2
+constexpr auto kRetryPause = std::chrono::milliseconds(400);
+constexpr auto kLaunchPause = std::chrono::milliseconds(100);
+constexpr size_t kJoinBlock = 1024;
+constexpr wchar_t kLibCurl[] = L"LibCurl";
+
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+size_t DiscardBody(char*, size_t size, size_t count, void*) {
+  return size * count;
+}
+
+// Size of an existing part file; 0 when it is absent or cannot be examined.
+curl_off_t ExistingSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<curl_off_t>(size);
+}
+
+// Appends the whole file at `path` to `target`; false on any read or write error.
+bool AppendFile(FILE* target, const std::string& path) {
+  std::unique_ptr<FILE, CMTCurlDownloader::FileCloser> source(std::fopen(path.c_str(), "rb"));
+  if (!source)
+    return false;
+  char block[kJoinBlock];
+  size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, source.get())) > 0) {
+    if (std::fwrite(block, 1, got, target) != got)
+      return false;
+  }
+  return std::ferror(source.get()) == 0;
+}
+
+}  // namespace
+
+// What the run's threads share. The downloader holds it, and every thread it starts holds it
+// too, so it lives until the last of them ends, whatever happens to the downloader.
+struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
+  State(StageCallback callback, std::wstring url, std::wstring savePath)
+      : gate(std::move(callback)),
+        url(std::move(url)),
+        savePath(std::move(savePath)),
+        ansiSavePath(Utils::ToNarrow(this->savePath, kAnsiCodePage)) {}
+
+  // Control thread.
+  void Start_Down();
+  bool getRealDownloadUrl(const std::string& address);
+  void MakeNodes();
+  void LaunchParts();
+  void LaunchWaiter();
+
+  // Range threads.
+  void downloadThreadFun(DownloadPartNode& node);
+  int downloadExe(DownloadPartNode& node);
+  int ReportProgress();
+  static int ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int ProbeThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  // Waiter.
+  void waitForFinishThreadFun();
+  void FinishJoined();
+  void FinishFailed(int status);
+  bool JoinParts();
+
+  // A run lasts from start() to the moment before its final report; start() refuses to
+  // begin another one meanwhile.
+  bool BeginRun();
+  void EndRun();
+
+  std::string PartPath(size_t index) const { return ansiSavePath + "_" + std::to_string(index); }
+  void DeleteParts() const;
+  double LastPercent();
+  void SetLastPercent(double percent);
+
+  ReportGate gate;
+  const std::wstring url;
+  const std::wstring savePath;
+  const std::string ansiSavePath;
+
+  // Kept across runs, so the probe runs once per object. Written by the control thread
+  // before any range thread starts.
+  std::string realUrl;
+  curl_off_t fileLength = -1;
+  std::string expectedMd5;
+
+  // Built by the control thread before the range threads start; each node is then touched
+  // only by its range thread (`received` excepted) until the waiter takes over.
+  std::vector<std::unique_ptr<DownloadPartNode>> nodes;
+
+  // The once-a-second progress evaluation, shared by both ranges.
+  std::mutex progressMutex;
+  double lastPercent = 0.0;
+  std::time_t lastProgressTime = 0;
+
+  // The range threads still running; the waiter sleeps until it is 0.
+  std::mutex partsMutex;
+  std::condition_variable partsEnded;
+  int runningParts = 0;
+
+  bool retried = false;  // waiter only; runs follow one another
+  std::atomic<bool> stop{false};
+
+  std::mutex runMutex;
+  bool inRun = false;
+};
+
+// ---- Control thread ---------------------------------------------------------------------
+
+void CMTCurlDownloader::State::Start_Down() {
+  gate.Report(DL_CODE_START, 1.0, L"");
+  KT_LOG(L"CMTCurlDownloader::Start_Down", __LINE__, L"start download\r\n");
+  const std::string address = url.starts_with(L"file:///") ? Utils::ToNarrow(url, kAnsiCodePage)
+                                                           : Utils::ToNarrow(url, kUtf8CodePage);
+  std::remove(ansiSavePath.c_str());
+  // A run that had made progress keeps its parts, so this one resumes them.
+  if (LastPercent() == 0.0)
+    DeleteParts();
+  if (realUrl.empty() || fileLength < kMinFileLength) {
+    if (!getRealDownloadUrl(address)) {
+      EndRun();
+      gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
+      return;
+    }
+  }
+  if (stop) {
+    EndRun();
+    return;
+  }
+  MakeNodes();
+  LaunchParts();
+  LaunchWaiter();
+}
+
+bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address) {
+  realUrl.clear();
+  expectedMd5.clear();
+  fileLength = 0;
+  if (!InstallerSettings::Instance().CurlReady)
+    return false;
+  std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+  if (!handle)
+    return false;
+  std::unique_ptr<curl_slist, SlistFree> headers(
+      curl_slist_append(nullptr, "Connection: keep-alive"));
+  CURL* curl = handle.get();
+  // Certificate and host verification stay on: the package is run afterwards. The progress
+  // hook only lets destruction abort a slow probe.
+  const int options = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) |
+                      curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) |
+                      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody) |
+                      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
+                      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
+                      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProbeThunk) |
+                      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  if (options != CURLE_OK)
+    return false;
+  const CURLcode code = curl_easy_perform(curl);
+  if (code != CURLE_OK) {
+    KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"error:%d:%s\r\n",
+           static_cast<int>(code), curl_easy_strerror(code));
+    return false;
+  }
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
+      *effective) {
+    realUrl = effective;
+    KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File real url %s\r\n",
+           realUrl.c_str());
+    expectedMd5 = Utils::GetUrlMd5(realUrl);
+  }
+  curl_off_t length = -1;
+  long status = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 &&
+      status <= 399) {
+    fileLength = length;
+    KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File Length %lld\r\n",
+           static_cast<long long>(fileLength));
+  }
+  return !realUrl.empty() && fileLength >= kMinFileLength;
+}
+
+// One range under 20 MiB, two from there on; the last range takes the odd bytes.
+void CMTCurlDownloader::State::MakeNodes() {
+  nodes.clear();
+  const curl_off_t count = std::clamp<curl_off_t>(fileLength / kRangeUnit, 1, 2);
+  const curl_off_t rangeSize = fileLength / count;
+  for (curl_off_t index = 0; index < count; ++index) {
+    auto node = std::make_unique<DownloadPartNode>();
+    const curl_off_t first = index * rangeSize;
+    const curl_off_t end = index + 1 == count ? fileLength : first + rangeSize;
+    node->partPath = PartPath(static_cast<size_t>(index));
+    const curl_off_t existing = ExistingSize(node->partPath);
+    node->received = existing;
+    node->nextOffset = first + existing;
+    node->lastOffset = end - 1;
+    node->handle.reset(curl_easy_init());
+    node->url = realUrl;
+    if (node->nextOffset > node->lastOffset) {
+      node->status = 0;
+    } else {
+      node->file.reset(std::fopen(node->partPath.c_str(), "ab+"));
+      node->status = node->file ? -1 : kPartFileError;
+    }
+    nodes.push_back(std::move(node));
+  }
+}
+
+void CMTCurlDownloader::State::LaunchParts() {
+  bool first = true;
+  for (auto& node : nodes) {
+    if (node->status != -1 || stop)
+      continue;
+    if (!first)
+      std::this_thread::sleep_for(kLaunchPause);
+    first = false;
+    {
+      std::lock_guard lock(partsMutex);
+      ++runningParts;
+    }
+    try {
+      std::thread([self = shared_from_this(), part = node.get()] {
+        self->downloadThreadFun(*part);
+      }).detach();
+    } catch (const std::system_error&) {
+      // The range stays "to fetch" (-1), so the waiter counts it as failed.
+      std::lock_guard lock(partsMutex);
+      --runningParts;
+    }
+  }
+}
+
+void CMTCurlDownloader::State::LaunchWaiter() {
+  try {
+    std::thread([self = shared_from_this()] { self->waitForFinishThreadFun(); }).detach();
+  } catch (const std::system_error&) {
+    waitForFinishThreadFun();  // no thread to spare: wait here, the run still ends with a report
+  }
+}
+
+// ---- Range threads ----------------------------------------------------------------------
+
+void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode& node) {
+  int budget = kRangeBudget;
+  int code = downloadExe(node);
+  while (code != CURLE_OK && budget > 0 && !stop) {
+    KT_LOG(L"CMTCurlDownloader::downloadThreadFun", __LINE__, L"CurlDownLoader Code=%d\r\n", code);
+    std::this_thread::sleep_for(kRetryPause);
+    budget -= code == CURLE_PARTIAL_FILE ? 1 : 2;
+    if (stop)
+      break;
+    code = downloadExe(node);
+  }
+  node.file.reset();
+  // The node belongs to the waiter from here on.
+  std::lock_guard lock(partsMutex);
+  --runningParts;
+  partsEnded.notify_all();
+}
+
+int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
+  char range[64];
+  std::snprintf(range, sizeof range, "%lld-%lld", static_cast<long long>(node.nextOffset),
+                static_cast<long long>(node.lastOffset));
+  CURL* curl = node.handle.get();
+  // Certificate and host verification stay on (libcurl's defaults).
+  const int options = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_URL, node.url.c_str()) |
+                      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L) |
+                      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WritePart) |
+                      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &node) |
+                      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
+                      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressThunk) |
+                      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) |
+                      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
+                      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L) |
+                      curl_easy_setopt(curl, CURLOPT_RANGE, range);
+  if (options != CURLE_OK) {
+    node.status = options;
+    return options;
+  }
+  const CURLcode code = curl_easy_perform(curl);
+  if (code != CURLE_OK) {
+    KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"error:%d:%s\r\n", static_cast<int>(code),
+           curl_easy_strerror(code));
+  } else {
+    KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"curl_easy_cleanup\r\n");
+  }
+  curl_easy_reset(curl);
+  if (code == CURLE_OK)
+    node.file.reset();
+  node.status = code;
+  return code;
+}
+
+size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void* userdata) {
+  auto& node = *static_cast<DownloadPartNode*>(userdata);
+  if (node.nextOffset > node.lastOffset || !node.file)
+    return 0;
+  const curl_off_t offered = static_cast<curl_off_t>(size * count);
+  const curl_off_t wanted = std::min(offered, node.lastOffset - node.nextOffset + 1);
+  const size_t written = std::fwrite(data, 1, static_cast<size_t>(wanted), node.file.get());
+  node.nextOffset += static_cast<curl_off_t>(written);
+  node.received += static_cast<curl_off_t>(written);
+  return written;
+}
+
+// Shared by both ranges: at most one evaluation per wall-clock second, under one lock, so the
+// reports go out in order and only ever grow.
+int CMTCurlDownloader::State::ReportProgress() {
+  if (stop)
+    return 1;  // the downloader is gone: abort the transfer
+  std::lock_guard lock(progressMutex);
+  const std::time_t now = std::time(nullptr);
+  if (now <= lastProgressTime)
+    return 0;
+  lastProgressTime = now;
+  double percent = 0.0;
+  if (fileLength >= kMinFileLength) {
+    curl_off_t sum = 0;
+    for (const auto& node : nodes)
+      sum += node->received;
+    percent = static_cast<double>(sum) * 100.0 / static_cast<double>(fileLength);
+    if (percent > 100.0)
+      return 0;
+  }
+  if (percent - lastPercent >= 1.0) {
+    lastPercent = percent;
+    gate.Report(DL_CODE_PROGRESS, percent / 100.0, L"");
+  }
+  return 0;
+}
+
+int CMTCurlDownloader::State::ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t,
+                                            curl_off_t) {
+  return static_cast<State*>(state)->ReportProgress();
+}
+
+int CMTCurlDownloader::State::ProbeThunk(void* state, curl_off_t, curl_off_t, curl_off_t,
+                                         curl_off_t) {
+  return static_cast<State*>(state)->stop ? 1 : 0;
+}
+
+// ---- Waiter ----------------------------------------------------------------------------
+
+void CMTCurlDownloader::State::waitForFinishThreadFun() {
+  {
+    std::unique_lock lock(partsMutex);
+    partsEnded.wait(lock, [this] { return runningParts == 0; });
+  }
+  if (stop) {
+    // Destroyed meanwhile: nobody to report to. The parts stay; a new downloader for the same
+    // path deletes them, and deleting them here could hit that downloader's fresh parts.
+    nodes.clear();
+    EndRun();
+    return;
+  }
+  int status = 0;
+  for (const auto& node : nodes) {
+    if (node->status != 0) {
+      status = node->status;
+      break;
+    }
+  }
+  if (status == 0)
+    FinishJoined();
+  else
+    FinishFailed(status);
+}
+
+void CMTCurlDownloader::State::FinishJoined() {
+  SetLastPercent(0.0);
+  if (!JoinParts()) {
+    // A package that could not be assembled is not a success; the parts are gone, so the
+    // retry starts over.
+    KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"join failed\r\n");
+    std::remove(ansiSavePath.c_str());
+    FinishFailed(kPartFileError);
+    return;
+  }
+  if (expectedMd5.size() == 32) {
+    const std::string actual = Utils::GetFileMd5(ansiSavePath);
+    if (actual.size() == 32 && actual != expectedMd5) {
+      gate.Report(DL_CODE_NOTICE, 0.0, L"mtcurl文件md5校验失败");
+      std::remove(ansiSavePath.c_str());
+      nodes.clear();
+      EndRun();
+      if (retried) {
+        KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__,
+               L"finish recv, md5 chaek failed and retry failed.\r\n");
+        gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
+      } else {
+        retried = true;
+        KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__,
+               L"finish recv, md5 chaek failed retry once.\r\n");
+        gate.Report(DL_CODE_RETRY, 0.0, kLibCurl);
+      }
+      return;
+    }
+  } else {
+    gate.Report(DL_CODE_NOTICE, 0.0, L"mtcurl获取url-md5失败");
+  }
+  KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"finish recv\r\n");
+  nodes.clear();
+  EndRun();
+  gate.Report(DL_CODE_SUCCESS, 0.0, kLibCurl);
+}
+
+void CMTCurlDownloader::State::FinishFailed(int status) {
+  nodes.clear();
+  // Parts of a run that never reported progress are not worth resuming.
+  if (LastPercent() == 0.0)
+    DeleteParts();
+  EndRun();
+  if (retried) {
+    SetLastPercent(0.0);
+    gate.Report(DL_CODE_FAIL, static_cast<double>(status), kLibCurl);
+  } else {
+    retried = true;
+    gate.Report(DL_CODE_RETRY, static_cast<double>(status), kLibCurl);
+  }
+}
+
+// Appends the further parts to part 0 and moves it to the save path. Every step is checked:
+// a short join must not pass for the package.
+bool CMTCurlDownloader::State::JoinParts() {
+  const std::string firstPath = PartPath(0);
+  std::unique_ptr<FILE, FileCloser> first(std::fopen(firstPath.c_str(), "ab+"));
+  bool joined = first != nullptr;
+  for (size_t index = 1; joined && index < nodes.size(); ++index) {
+    const std::string path = PartPath(index);
+    joined = AppendFile(first.get(), path);
+    KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s\r\n",
+           path.c_str());
+  }
+  if (first && std::fclose(first.release()) != 0)
+    joined = false;
+  if (joined && std::rename(firstPath.c_str(), ansiSavePath.c_str()) != 0)
+    joined = false;
+  DeleteParts();
+  return joined;
+}
+
+// ---- Shared helpers --------------------------------------------------------------------
+
+bool CMTCurlDownloader::State::BeginRun() {
+  std::lock_guard lock(runMutex);
+  if (inRun)
+    return false;
+  inRun = true;
+  return true;
+}
+
+void CMTCurlDownloader::State::EndRun() {
+  std::lock_guard lock(runMutex);
+  inRun = false;
+}
+
+void CMTCurlDownloader::State::DeleteParts() const {
+  std::remove(PartPath(0).c_str());
+  std::remove(PartPath(1).c_str());
+}
+
+double CMTCurlDownloader::State::LastPercent() {
+  std::lock_guard lock(progressMutex);
+  return lastPercent;
+}
+
+void CMTCurlDownloader::State::SetLastPercent(double percent) {
+  std::lock_guard lock(progressMutex);
+  lastPercent = percent;
+}
+
+// ---- The downloader --------------------------------------------------------------------
+
+CMTCurlDownloader::CMTCurlDownloader(StageCallback callback, std::wstring url,
+                                     std::wstring savePath)
+    : state_(std::make_shared<State>(std::move(callback), std::move(url), std::move(savePath))) {
+  std::remove(state_->ansiSavePath.c_str());
+  state_->DeleteParts();
+}
+
+CMTCurlDownloader::~CMTCurlDownloader() {
+  // First the gate (waits for a report in progress), then the flag that ends the transfers;
+  // the range and waiter threads hold the state and finish on their own.
+  state_->gate.Close();
+  state_->stop = true;
+  std::lock_guard lock(threadMutex_);
+  ReleaseControlThread();
+}
+
+void CMTCurlDownloader::start() {
+  std::lock_guard lock(threadMutex_);
+  if (!state_->BeginRun()) {
+    KT_LOG(L"CMTCurlDownloader::start", __LINE__, L"a run is still going\r\n");
+    return;
+  }
+  ReleaseControlThread();
+  control_ = std::make_unique<Utils::Thread>(
+      [state = state_](void*) {
+        state->Start_Down();
+        return 0;
+      },
+      nullptr, L"ABDEF");
+  if (control_->ThreadId() == -1) {
+    KT_LOG(L"CMTCurlDownloader::start", __LINE__, L"no control thread\r\n");
+    state_->EndRun();
+    return;
+  }
+  control_->Resume();
+}
+
+void CMTCurlDownloader::ReleaseControlThread() {
+  if (!control_)
+    return;
+  if (control_->ThreadId() != platform::CurrentThreadId()) {
+    control_.reset();  // joins
+    return;
+  }
+  // Called from inside a report of the control thread: it cannot wait for itself, so a
+  // helper waits for it to end and releases it.
+  auto retired = std::make_shared<std::unique_ptr<Utils::Thread>>(std::move(control_));
+  try {
+    std::thread([retired] { retired->reset(); }).detach();
+  } catch (const std::system_error&) {
+    // Without a helper the thread object is left behind rather than joined from itself.
+    static_cast<void>(retired->release());
+  }
+}

@@ -1,0 +1,512 @@
+#include "download/mt_curl_downloader.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/installer_settings.h"
+#include "download/checksum.h"
+#include "tests/servers/fault_server.h"
+#include "tests/servers/nginx_server.h"
+#include "tests/test_util.h"
+#include "utils/text.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Node = CMTCurlDownloader::DownloadPartNode;
+
+constexpr wchar_t kWrongFileMd5[] = L"mtcurl文件md5校验失败";
+constexpr wchar_t kNoUrlMd5[] = L"mtcurl获取url-md5失败";
+
+struct Report {
+  int code;
+  double value;
+  std::wstring text;
+};
+
+// Collects the reports of one downloader; it outlives the downloader, so a report sent after
+// destruction would still be seen here.
+class Recorder {
+ public:
+  void Add(Report report) {
+    std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+    changed_.notify_all();
+  }
+
+  std::vector<Report> Reports() const {
+    std::lock_guard lock(mutex_);
+    return reports_;
+  }
+
+  // The reports once `done` holds for them; a generous limit only keeps a broken downloader
+  // from hanging the suite.
+  std::vector<Report> WaitUntil(const std::function<bool(const std::vector<Report>&)>& done) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 120s, [&] { return done(reports_); });
+    return reports_;
+  }
+
+  // The reports once the object is done for good (DL_CODE_SUCCESS or DL_CODE_FAIL).
+  std::vector<Report> WaitForEnd() const {
+    return WaitUntil([](const std::vector<Report>& reports) {
+      return std::any_of(reports.begin(), reports.end(), [](const Report& report) {
+        return report.code == DL_CODE_SUCCESS || report.code == DL_CODE_FAIL;
+      });
+    });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<Report> reports_;
+};
+
+std::wstring Wide(const std::string& text) {
+  return Utils::ToWide(text, 65001);
+}
+
+// Bytes that differ from place to place, so parts joined in the wrong order or at the wrong
+// offset change the checksum.
+std::string PatternBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (size_t at = 0; at < size; at += sizeof state) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    std::memcpy(bytes.data() + at, &state, std::min(sizeof state, size - at));
+  }
+  return bytes;
+}
+
+// The reports without the progress ones.
+std::vector<int> Codes(const std::vector<Report>& reports) {
+  std::vector<int> codes;
+  for (const auto& report : reports) {
+    if (report.code != DL_CODE_PROGRESS)
+      codes.push_back(report.code);
+  }
+  return codes;
+}
+
+const Report* Find(const std::vector<Report>& reports, int code, size_t nth = 0) {
+  for (const auto& report : reports) {
+    if (report.code == code && nth-- == 0)
+      return &report;
+  }
+  return nullptr;
+}
+
+// Within a run progress only grows and never passes 1.0.
+void ExpectProgressInOrder(const std::vector<Report>& reports) {
+  double last = 0.0;
+  for (const auto& report : reports) {
+    if (report.code == DL_CODE_START)
+      last = 0.0;
+    if (report.code != DL_CODE_PROGRESS)
+      continue;
+    EXPECT_GT(report.value, last);
+    EXPECT_LE(report.value, 1.0);
+    last = report.value;
+  }
+}
+
+std::vector<std::string> Ranges(const std::vector<test::FaultServer::Request>& requests) {
+  std::vector<std::string> ranges;
+  for (const auto& request : requests)
+    ranges.push_back(request.range);
+  return ranges;
+}
+
+std::vector<test::NginxServer::LogEntry> Entries(const test::NginxServer& server,
+                                                 const std::string& method) {
+  std::vector<test::NginxServer::LogEntry> entries;
+  for (const auto& entry : server.AccessLog()) {
+    if (entry.method == method)
+      entries.push_back(entry);
+  }
+  return entries;
+}
+
+// One downloader in a private folder. Like the install pipeline, it answers DL_CODE_RETRY by
+// calling start() from inside the report.
+class MtCurlDownloaderTest : public testing::Test {
+ protected:
+  // The installer's entry does this in production.
+  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  void Start(const std::string& url) {
+    auto recorder = recorder_;
+    StageCallback callback = [this, recorder](int code, double value, const std::wstring& text) {
+      recorder->Add({code, value, text});
+      if (onReport_)
+        onReport_(code);
+      if (code == DL_CODE_RETRY || (code == DL_CODE_FAIL && restartOnFail_ && !restarted_++))
+        downloader_->start();
+    };
+    downloader_ = std::make_unique<CMTCurlDownloader>(callback, Wide(url), Wide(savePath_));
+    downloader_->start();
+  }
+
+  std::string PartPath(int index) const { return savePath_ + "_" + std::to_string(index); }
+
+  void ExpectNoPartFiles() const {
+    EXPECT_FALSE(std::filesystem::exists(PartPath(0)));
+    EXPECT_FALSE(std::filesystem::exists(PartPath(1)));
+  }
+
+  test::TempDir dir_;
+  const std::string savePath_ = dir_ / "__Package_Quorvane.exe";
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+  std::function<void(int code)> onReport_;  // runs on the downloader's thread
+  bool restartOnFail_ = false;
+  int restarted_ = 0;
+  std::unique_ptr<CMTCurlDownloader> downloader_;
+};
+
+// ---- The part write hook ----------------------------------------------------------------
+
+TEST(MtCurlPartWriteHook, NeverWritesPastItsRange) {
+  struct Case {
+    const char* name;
+    curl_off_t next;
+    curl_off_t last;
+    std::vector<size_t> chunks;
+    std::vector<size_t> accepted;
+  } cases[] = {
+      {"a chunk ending one byte before the range end, then the last byte",
+       0,
+       99,
+       {99, 1, 1},
+       {99, 1, 0}},
+      {"a chunk running past the range is cut", 90, 99, {16}, {10}},
+      {"chunks that fill the range exactly", 50, 99, {30, 20, 1}, {30, 20, 0}},
+      {"a range of one byte", 7, 7, {3, 3}, {1, 0}},
+      {"a complete range takes nothing", 100, 99, {5}, {0}},
+  };
+  test::TempDir dir;
+  const std::string data = PatternBytes(256);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / "part";
+    test::WriteFile(path, "kept");  // bytes already on disk stay in front
+    Node node;
+    node.file.reset(std::fopen(path.c_str(), "ab+"));
+    ASSERT_TRUE(node.file);
+    node.nextOffset = c.next;
+    node.lastOffset = c.last;
+    node.received = 4;
+    std::string expected = "kept";
+    size_t offered = 0;
+    for (size_t i = 0; i < c.chunks.size(); ++i) {
+      std::string chunk = data.substr(offered, c.chunks[i]);
+      EXPECT_EQ(CMTCurlDownloader::WritePart(chunk.data(), 1, chunk.size(), &node), c.accepted[i])
+          << "chunk " << i;
+      expected += chunk.substr(0, c.accepted[i]);
+      offered += c.chunks[i];
+    }
+    const curl_off_t written = static_cast<curl_off_t>(expected.size()) - 4;
+    EXPECT_EQ(node.nextOffset, c.next + written);
+    EXPECT_EQ(node.received, 4 + written);
+    EXPECT_LE(node.nextOffset, std::max(c.next, c.last + 1));
+    node.file.reset();
+    EXPECT_EQ(test::ReadFile(path), expected);
+  }
+}
+
+// ---- Whole runs against nginx -----------------------------------------------------------
+
+TEST_F(MtCurlDownloaderTest, CutsThePackageIntoAtMostTwoRanges) {
+  struct Case {
+    size_t size;
+    std::vector<std::string> ranges;
+  } cases[] = {
+      {15728640, {"bytes=0-15728639"}},
+      {31457281, {"bytes=0-15728639", "bytes=15728640-31457280"}},  // the last takes the odd byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string content = PatternBytes(c.size);
+    test::TempDir scratch;
+    test::WriteFile(scratch / "content", content);
+    const std::string md5 = Utils::GetFileMd5(scratch / "content");
+    // The checksum travels in the address after the redirect.
+    test::NginxServer server(
+        {.locations = "location = /short { return 302 /pkg/" + md5 + "/setup.exe; }"});
+    server.AddFile("/pkg/" + md5 + "/setup.exe", content);
+    recorder_ = std::make_shared<Recorder>();
+
+    Start(server.Url("/short"));
+    const auto reports = recorder_->WaitForEnd();
+
+    EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    ASSERT_NE(Find(reports, DL_CODE_SUCCESS), nullptr);
+    server.WaitForAccessLog(2 + c.ranges.size());
+    EXPECT_EQ(Find(reports, DL_CODE_SUCCESS)->text, L"LibCurl");
+    ExpectProgressInOrder(reports);
+    EXPECT_EQ(std::filesystem::file_size(savePath_), c.size);
+    EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
+    ExpectNoPartFiles();
+    std::vector<std::string> seen;
+    for (const auto& entry : Entries(server, "GET")) {
+      EXPECT_EQ(entry.uri, "/pkg/" + md5 + "/setup.exe");
+      EXPECT_EQ(entry.status, 206);
+      seen.push_back(entry.range);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, c.ranges);
+    downloader_.reset();
+  }
+}
+
+TEST_F(MtCurlDownloaderTest, ChecksumOfTheWrongLengthOnlyGivesANotice) {
+  const std::string content = PatternBytes(4096);
+  test::NginxServer server;
+  for (size_t length : {31, 33}) {
+    SCOPED_TRACE(length);
+    const std::string path = "/pkg/" + std::string(length, 'a') + "/setup.exe";
+    server.AddFile(path, content);
+    recorder_ = std::make_shared<Recorder>();
+
+    Start(server.Url(path));
+    const auto reports = recorder_->WaitForEnd();
+
+    EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_NOTICE, DL_CODE_SUCCESS}));
+    ASSERT_NE(Find(reports, DL_CODE_NOTICE), nullptr);
+    EXPECT_EQ(Find(reports, DL_CODE_NOTICE)->text, kNoUrlMd5);
+    EXPECT_EQ(Find(reports, DL_CODE_NOTICE)->value, 0.0);
+    EXPECT_EQ(test::ReadFile(savePath_), content);
+    downloader_.reset();
+  }
+}
+
+// An upper-case checksum never matches: a mismatch, the one retry (started from inside the
+// report), a second mismatch and the end.
+TEST_F(MtCurlDownloaderTest, ChecksumMismatchRetriesOnceThenFails) {
+  const std::string content = PatternBytes(4096);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  std::string md5 = Utils::GetFileMd5(scratch / "content");
+  std::transform(md5.begin(), md5.end(), md5.begin(), [](char c) {
+    return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  ASSERT_NE(md5, Utils::GetFileMd5(scratch / "content"));
+  test::NginxServer server;
+  const std::string path = "/pkg/" + md5 + "/setup.exe";
+  server.AddFile(path, content);
+
+  Start(server.Url(path));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_NOTICE, DL_CODE_RETRY,
+                                              DL_CODE_START, DL_CODE_NOTICE, DL_CODE_FAIL}));
+  for (int code : {DL_CODE_NOTICE, DL_CODE_RETRY, DL_CODE_FAIL}) {
+    ASSERT_NE(Find(reports, code), nullptr);
+    EXPECT_EQ(Find(reports, code)->value, 0.0);
+  }
+  EXPECT_EQ(Find(reports, DL_CODE_NOTICE, 1)->text, kWrongFileMd5);
+  EXPECT_EQ(Find(reports, DL_CODE_RETRY)->text, L"LibCurl");
+  EXPECT_EQ(Find(reports, DL_CODE_FAIL)->text, L"LibCurl");
+  EXPECT_FALSE(std::filesystem::exists(savePath_));
+  ExpectNoPartFiles();
+  // One probe for the object; the retry fetched everything again.
+  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
+  server.WaitForAccessLog(3);
+  std::vector<std::string> ranges;
+  for (const auto& entry : Entries(server, "GET"))
+    ranges.push_back(entry.range);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-4095", "bytes=0-4095"}));
+}
+
+// Every attempt of the range is refused (403 for GET, HEAD allowed): seven attempts per run,
+// as anything but a partial file costs 2 of the 12; then the retry, then the end.
+TEST_F(MtCurlDownloaderTest, RangeFailingEveryAttemptRetriesOnceThenFails) {
+  test::NginxServer server({.locations = "location /denied/ { limit_except HEAD { deny all; } }"});
+  server.AddFile("/denied/setup.exe", PatternBytes(4096));
+
+  Start(server.Url("/denied/setup.exe"));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports),
+            (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+  ASSERT_NE(Find(reports, DL_CODE_FAIL), nullptr);
+  EXPECT_EQ(Find(reports, DL_CODE_RETRY)->value, CURLE_HTTP_RETURNED_ERROR);
+  EXPECT_EQ(Find(reports, DL_CODE_FAIL)->value, CURLE_HTTP_RETURNED_ERROR);
+  EXPECT_EQ(Find(reports, DL_CODE_FAIL)->text, L"LibCurl");
+  server.WaitForAccessLog(15);
+  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
+  const auto gets = Entries(server, "GET");
+  EXPECT_EQ(gets.size(), 14u);
+  for (const auto& entry : gets) {
+    EXPECT_EQ(entry.status, 403);
+    EXPECT_EQ(entry.range, "bytes=0-4095");
+  }
+  EXPECT_FALSE(std::filesystem::exists(savePath_));
+  ExpectNoPartFiles();
+}
+
+// The probe fails: DL_CODE_FAIL with 0.0 right after DL_CODE_START, nothing is fetched. The
+// test starts again once from inside that report, which runs on the control thread itself.
+TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
+  test::NginxServer plain;
+  test::NginxServer untrusted({.tls = true});
+  untrusted.AddFile("/setup.exe", PatternBytes(4096));
+  struct Case {
+    const char* name;
+    std::string url;
+    bool curlReady;
+  } cases[] = {
+      {"404 on the probe", plain.Url("/missing/setup.exe"), true},
+      {"a certificate nobody trusts", untrusted.Url("/setup.exe"), true},
+      {"libcurl not initialised", plain.Url("/missing/setup.exe"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallerSettings::Instance().CurlReady = c.curlReady;
+    recorder_ = std::make_shared<Recorder>();
+    restartOnFail_ = true;
+    restarted_ = 0;
+
+    Start(c.url);
+    // The restarted run ends with the second DL_CODE_FAIL.
+    const auto reports = recorder_->WaitUntil(
+        [](const std::vector<Report>& reports) { return Codes(reports).size() >= 4; });
+    downloader_.reset();
+    InstallerSettings::Instance().CurlReady = true;
+
+    EXPECT_EQ(Codes(reports),
+              (std::vector<int>{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_FAIL}));
+    for (const auto& report : reports) {
+      if (report.code == DL_CODE_FAIL) {
+        EXPECT_EQ(report.value, 0.0);
+        EXPECT_EQ(report.text, L"LibCurl");
+      }
+    }
+    ExpectNoPartFiles();
+  }
+  EXPECT_TRUE(Entries(plain, "GET").empty());
+  EXPECT_TRUE(Entries(untrusted, "GET").empty());
+}
+
+// ---- Resumption, against the scripted server -------------------------------------------
+
+// Run 1: range 1 arrives whole, range 0 breaks off after `kept` bytes and is then refused
+// (one partial file costs 1, seven refusals 2 each: eight attempts). The retry keeps both
+// parts: range 1 is complete and not asked for again, range 0 asks only for what it lacks,
+// and the join still takes part 1.
+TEST_F(MtCurlDownloaderTest, RetryResumesKeptPartsAndJoinsACompleteSecondPart) {
+  using Behaviour = test::FaultServer::Behaviour;
+  constexpr size_t kSize = 20971520;  // the smallest package with two ranges
+  constexpr int64_t kKept = 1048576 + 123;
+  const std::string content = PatternBytes(kSize);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  const std::string md5 = Utils::GetFileMd5(scratch / "content");
+  test::FaultServer server(content);
+  std::vector<Behaviour> script{Behaviour::Drop(kKept), Behaviour::Serve()};
+  script.insert(script.end(), 7, Behaviour::Status(503));
+  server.Script("GET", script);
+  size_t requestsOfRun1 = 0;
+  onReport_ = [&](int code) {
+    if (code == DL_CODE_RETRY)
+      requestsOfRun1 = server.Requests("GET").size();
+  };
+
+  Start(server.Url("/pkg/" + md5 + "/setup.exe"));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports),
+            (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
+  ASSERT_NE(Find(reports, DL_CODE_RETRY), nullptr);
+  EXPECT_EQ(Find(reports, DL_CODE_RETRY)->value, CURLE_HTTP_RETURNED_ERROR);
+  ExpectProgressInOrder(reports);
+  EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
+  ExpectNoPartFiles();
+  // One probe for the object.
+  EXPECT_EQ(server.Requests("HEAD").size(), 1u);
+  const std::string rest = "bytes=" + std::to_string(kKept) + "-10485759";
+  std::vector<std::string> expected{"bytes=0-10485759", "bytes=10485760-20971519"};
+  expected.insert(expected.end(), 7, rest);  // run 1's refused attempts
+  expected.push_back(rest);                  // run 2: range 0 only
+  EXPECT_EQ(Ranges(server.Requests("GET")), expected);
+  EXPECT_EQ(requestsOfRun1, 9u);
+}
+
+// A package that cannot be put at the save path (a folder with content sits there) is not a
+// success: the run fails like a range whose part file is unusable (-2), and the folder stays.
+TEST_F(MtCurlDownloaderTest, PackageThatCannotBePlacedIsAFailure) {
+  test::NginxServer server;
+  server.AddFile("/setup.exe", PatternBytes(4096));
+  std::filesystem::create_directory(savePath_);
+  test::WriteFile(savePath_ + "/keep", "keep");
+
+  Start(server.Url("/setup.exe"));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports),
+            (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+  ASSERT_NE(Find(reports, DL_CODE_FAIL), nullptr);
+  EXPECT_EQ(Find(reports, DL_CODE_RETRY)->value, -2.0);
+  EXPECT_EQ(Find(reports, DL_CODE_FAIL)->value, -2.0);
+  EXPECT_EQ(test::ReadFile(savePath_ + "/keep"), "keep");
+  ExpectNoPartFiles();
+}
+
+// ---- Destruction -----------------------------------------------------------------------
+
+// A package of more than 4 GiB (sparse on the server), fetched slowly over two ranges whose
+// offsets do not fit 32 bits. The downloader is destroyed while both transfers run: no
+// report afterwards, and both transfers are abandoned rather than carried on by threads that
+// outlive the object.
+TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsBothRangesWithoutReports) {
+  constexpr uintmax_t kSize = 5368709121;  // 5 GiB + 1
+  test::NginxServer server({.locations = "location /slow/ { limit_rate 256k; }"});
+  const std::string file = server.AddFile("/slow/setup.exe", "");
+  std::filesystem::resize_file(file, kSize);
+
+  Start(server.Url("/slow/setup.exe"));
+  downloader_->start();  // a run is going: ignored
+  auto partHasData = [this](int index) {
+    std::error_code error;
+    return std::filesystem::file_size(PartPath(index), error) > 0 && !error;
+  };
+  for (int i = 0; i < 6000 && !(partHasData(0) && partHasData(1)); ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(partHasData(0) && partHasData(1));
+  downloader_.reset();
+  const size_t reportsAtDestruction = recorder_->Reports().size();
+
+  // nginx logs a request once the client has gone; finished transfers would take hours.
+  std::vector<test::NginxServer::LogEntry> gets;
+  for (int i = 0; i < 6000 && gets.size() < 2; ++i) {
+    std::this_thread::sleep_for(10ms);
+    gets = Entries(server, "GET");
+  }
+  ASSERT_EQ(gets.size(), 2u);
+  std::vector<std::string> ranges;
+  for (const auto& entry : gets) {
+    EXPECT_LT(entry.bodyBytes, 1 << 30);
+    ranges.push_back(entry.range);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges,
+            (std::vector<std::string>{"bytes=0-2684354559", "bytes=2684354560-5368709120"}));
+  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
+  const auto reports = recorder_->Reports();
+  EXPECT_EQ(reports.size(), reportsAtDestruction);
+  EXPECT_EQ(Codes(reports), std::vector<int>{DL_CODE_START});
+  EXPECT_FALSE(std::filesystem::exists(savePath_));
+}
+
+}  // namespace
