@@ -5,8 +5,8 @@
 std::unique_ptr<CDownloader> CreateDownloader(int downloadType, StageCallback callback,
                                               std::wstring url, std::wstring savePath) {
   switch (downloadType) {
-    // Types 2 and 3 get their own downloaders here; until they exist every type is served
-    // by the single stream, which makes the same reports.
+    // The URL-moniker downloader (2) and the two-range downloader (3) are further cases
+    // here; every type without a case of its own gets the single stream.
     default:
       return std::make_unique<CCurlDownloader>(std::move(callback), std::move(url),
                                                std::move(savePath));
