@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,8 +18,6 @@
 #include <thread>
 
 #include "platform/unique_fd.h"
-
-extern char** environ;
 
 namespace test {
 namespace {
@@ -204,24 +202,26 @@ bool NginxServer::Launch() {
     argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   const std::string out = dir_ / "nginx.out";
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, so the workers can be ended with it if the master hangs.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  const int error =
-      posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    pid_ = -1;
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ < 0)
     throw std::runtime_error("cannot start nginx");
+  if (pid_ == 0) {
+    // Only async-signal-safe calls between fork and exec. Its own process group, so the
+    // workers can be ended with it if the master hangs; and a stop signal should the test
+    // die without its destructor (the signal follows the creating thread: create the
+    // server on the thread that runs the test).
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+      _exit(127);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (in < 0 || output < 0 || dup2(in, 0) < 0 || dup2(output, 1) < 0 || dup2(output, 2) < 0)
+      _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
   }
 
   // The master writes its pid file after it has bound the port: from then on the port

@@ -1,0 +1,187 @@
+#include "download/curl_downloader.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "download/checksum.h"
+#include "download/curl_client.h"
+#include "download/report_gate.h"
+#include "platform/text_encoding.h"
+#include "utils/debug_log.h"
+#include "utils/text.h"
+#include "utils/thread.h"
+
+namespace {
+
+constexpr int kRetryBudget = 12;
+constexpr int kPartialFileCode = 18;  // libcurl's CURLE_PARTIAL_FILE: costs less
+constexpr auto kRetryPause = std::chrono::milliseconds(500);
+constexpr size_t kChecksumLength = 32;
+const wchar_t kLibCurl[] = L"LibCurl";
+
+// The gate drops its callback when it is closed, and an owner that destroys the downloader
+// while handling a report closes it from inside that very callback. The owner's callback
+// is therefore held apart, and every call keeps it alive until it returns.
+StageCallback KeptAliveWhileCalled(StageCallback callback) {
+  auto held = std::make_shared<const StageCallback>(std::move(callback));
+  return [held](int code, double value, const std::wstring& text) {
+    const auto keep = held;
+    (*keep)(code, value, text);
+  };
+}
+
+}  // namespace
+
+// What the control threads use. It outlives the downloader while a thread still runs, so a
+// thread never touches a destroyed object.
+struct CCurlDownloader::Shared {
+  Shared(StageCallback callback, std::wstring url, std::wstring savePath)
+      : gate(KeptAliveWhileCalled(std::move(callback))),
+        savePath(std::move(savePath)),
+        url(std::move(url)),
+        client(this->url, this->savePath, this, &CCurlDownloader::ForwardProgress) {}
+
+  void RequestStop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    woken.notify_all();
+    client.Stop();
+  }
+
+  bool Stopping() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  // Sleeps `pause`; true when the stop came first.
+  bool PauseOrStop(std::chrono::milliseconds pause) {
+    std::unique_lock lock(mutex);
+    return woken.wait_for(lock, pause, [this] { return stopping; });
+  }
+
+  ReportGate gate;
+  const std::wstring savePath;
+  const std::wstring url;
+  CurlClient client;
+  bool retried = false;  // touched by one run at a time
+
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool stopping = false;
+};
+
+// One run's thread, with the identity that tells whether start() or the destructor is
+// called on it.
+struct CCurlDownloader::ControlThread {
+  explicit ControlThread(std::shared_ptr<Shared> shared)
+      : thread(
+            [this, shared](void*) {
+              id = std::this_thread::get_id();
+              RunControl(*shared);
+              return 0;
+            },
+            nullptr, L"ABDEF") {
+    thread.Resume();
+  }
+
+  bool OnCallingThread() const { return id.load() == std::this_thread::get_id(); }
+
+  std::atomic<std::thread::id> id{};
+  Utils::Thread thread;  // last: joined before the rest goes
+};
+
+CCurlDownloader::CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath)
+    : shared_(std::make_shared<Shared>(std::move(callback), std::move(url), std::move(savePath))) {
+  // A new downloader never resumes the transfer of an older one.
+  std::remove(Utils::ToNarrow(shared_->savePath + L".part", platform::kCodePageAnsi).c_str());
+}
+
+CCurlDownloader::~CCurlDownloader() {
+  shared_->gate.Close();
+  shared_->RequestStop();
+  Release(std::move(current_));
+  Release(std::move(retired_));
+}
+
+void CCurlDownloader::start() {
+  if (retired_ && !retired_->OnCallingThread())
+    retired_.reset();
+  if (current_ && current_->OnCallingThread())
+    retired_ = std::move(current_);
+  current_.reset();  // waits for the previous run
+  current_ = std::make_unique<ControlThread>(shared_);
+}
+
+void CCurlDownloader::Release(std::unique_ptr<ControlThread> control) {
+  if (!control)
+    return;
+  if (!control->OnCallingThread()) {
+    control.reset();  // waits for the thread
+    return;
+  }
+  // Called from the run's own callback: a helper waits for the thread to end instead.
+  ControlThread* orphan = control.release();
+  try {
+    std::thread([orphan] { std::unique_ptr<ControlThread> joining(orphan); }).detach();
+  } catch (const std::system_error&) {
+    // No helper thread: leave the run to end on its own rather than join it from itself.
+  }
+}
+
+void CCurlDownloader::RunControl(Shared& shared) {
+  shared.gate.Report(DL_CODE_START, 1.0, L"");
+  if (shared.savePath.empty()) {
+    shared.gate.Report(DL_CODE_FAIL, 1.0, L"");
+    return;  // nothing could be saved: this run is over
+  }
+  int code = shared.client.Start();
+  int budget = kRetryBudget;
+  while (code != 0) {
+    if (shared.Stopping())
+      return;  // destroyed: nobody is listening any more
+    budget -= code == kPartialFileCode ? 1 : 2;
+    if (budget <= 0) {
+      shared.gate.Report(DL_CODE_FAIL, code, kLibCurl);
+      return;
+    }
+    KT_LOG(L"CCurlDownloader::dlThreadFun", __LINE__, L"CurlDownLoader Code=%d\r\n", code);
+    if (shared.PauseOrStop(kRetryPause))
+      return;
+    code = shared.client.Start();
+  }
+  FinishWithChecksum(shared);
+}
+
+void CCurlDownloader::FinishWithChecksum(Shared& shared) {
+  const std::string expected = Utils::GetUrlMd5(shared.client.RealUrl());
+  if (expected.size() == kChecksumLength) {
+    const std::string actual =
+        Utils::GetFileMd5(Utils::ToNarrow(shared.savePath, platform::kCodePageAnsi));
+    if (actual.size() == kChecksumLength && actual != expected) {
+      // The package stays where it is: the owner deletes it on failure, a retry replaces it.
+      shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl文件md5校验失败");
+      if (shared.retried) {
+        shared.gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
+      } else {
+        shared.retried = true;
+        shared.gate.Report(DL_CODE_RETRY, 0.0, kLibCurl);
+      }
+      return;
+    }
+  } else {
+    shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl获取url-md5失败");
+  }
+  shared.gate.Report(DL_CODE_SUCCESS, 0.0, kLibCurl);
+}
+
+void CCurlDownloader::ForwardProgress(void* user, double speed, double, double percent) {
+  if (speed > 0 && percent <= 100)
+    static_cast<Shared*>(user)->gate.Report(DL_CODE_PROGRESS, percent / 100, L"");
+}

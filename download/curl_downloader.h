@@ -1,0 +1,51 @@
+// The single-stream downloader: one HTTP(S) transfer through CurlClient on a control thread
+// of its own, retried with resumption, then checked against the MD5 carried in the final
+// address.
+//
+// Reports, in order: DL_CODE_START, DL_CODE_PROGRESS while bytes arrive, a DL_CODE_NOTICE
+// about the checksum when there is one, and last exactly one of DL_CODE_SUCCESS,
+// DL_CODE_FAIL or DL_CODE_RETRY (at most once per object, after a checksum mismatch). The
+// owner answers DL_CODE_RETRY by calling start() again, from inside the callback if it
+// likes: the next run resumes the client's state.
+//
+// Destroying the downloader closes its report gate first (no report reaches the owner
+// afterwards), stops a running transfer at its next progress evaluation and waits for the
+// control thread. What the thread uses lives in a shared state, so a downloader destroyed
+// from inside its own callback is safe too.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "download/downloader.h"
+
+namespace Utils {
+class Thread;
+}
+
+class CCurlDownloader : public CDownloader {
+ public:
+  CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath);
+  ~CCurlDownloader() override;
+  CCurlDownloader(const CCurlDownloader&) = delete;
+  CCurlDownloader& operator=(const CCurlDownloader&) = delete;
+
+  // Starts a run on a new control thread named "ABDEF" and returns at once. Waits for the
+  // previous run's thread first, unless called on that very thread (the retry restart):
+  // then that thread is kept aside and joined later.
+  void start() override;
+
+ private:
+  struct Shared;
+  struct ControlThread;
+
+  static void RunControl(Shared& shared);
+  static void FinishWithChecksum(Shared& shared);
+  static void ForwardProgress(void* user, double speed, double reserved, double percent);
+  // Joins the thread, or when that is the calling thread, leaves the join to a helper.
+  static void Release(std::unique_ptr<ControlThread> control);
+
+  std::shared_ptr<Shared> shared_;
+  std::unique_ptr<ControlThread> current_;
+  std::unique_ptr<ControlThread> retired_;  // a run that restarted itself from its callback
+};

@@ -1,0 +1,354 @@
+// CCurlDownloader end to end: real libcurl against nginx and the fault server, with the
+// reports checked in order.
+#include "download/curl_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "download/downloader_factory.h"
+#include "platform/text_encoding.h"
+#include "tests/download/download_test_support.h"
+#include "tests/servers/fault_server.h"
+#include "tests/servers/nginx_server.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::FaultServer;
+using test::NginxServer;
+using test::ReportLog;
+namespace fs = std::filesystem;
+
+constexpr size_t kMiB = 1048576;
+constexpr int START = DL_CODE_START;
+constexpr int SUCCESS = DL_CODE_SUCCESS;
+constexpr int FAIL = DL_CODE_FAIL;
+constexpr int RETRY = DL_CODE_RETRY;
+constexpr int NOTICE = DL_CODE_NOTICE;
+const std::wstring kFileMismatch = L"curl文件md5校验失败";
+const std::wstring kNoChecksum = L"curl获取url-md5失败";
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A downloader fetching `url` to <dir>/pkg.exe, with its reports in `log`. The log is
+// declared first, so it outlives the downloader.
+struct DownloaderSetup {
+  explicit DownloaderSetup(const std::string& url, bool restartOnRetry = true)
+      : savePath(dir / "pkg.exe"),
+        downloader(std::make_unique<CCurlDownloader>(log.Callback(), platform::FromNativePath(url),
+                                                     platform::FromNativePath(savePath))) {
+    if (restartOnRetry)
+      log.restart = downloader.get();
+  }
+
+  // Destroys the downloader (which waits for its thread); reports after this are late.
+  void Destroy() {
+    downloader.reset();
+    log.Close();
+  }
+
+  ReportLog log;
+  test::TempDir dir;
+  std::string savePath;
+  std::unique_ptr<CDownloader> downloader;
+};
+
+TEST(CCurlDownloader, ChecksumFromTheFinalAddress) {
+  const std::string content = test::PatternContent(kMiB, 11);  // exactly 1 MiB passes
+  const std::string md5 = test::Md5Hex(content);
+  const std::string other = test::Md5Hex("something else");
+  struct Case {
+    const char* name;
+    std::string folder;  // the segment before the file name in the final address
+    std::vector<int> codes;
+    std::vector<std::wstring> texts;
+  } cases[] = {
+      {"match", md5, {START, SUCCESS}, {L"", L"LibCurl"}},
+      {"upper case",
+       Upper(md5),
+       {START, NOTICE, RETRY, START, NOTICE, FAIL},
+       {L"", kFileMismatch, L"LibCurl", L"", kFileMismatch, L"LibCurl"}},
+      {"mismatch",
+       other,
+       {START, NOTICE, RETRY, START, NOTICE, FAIL},
+       {L"", kFileMismatch, L"LibCurl", L"", kFileMismatch, L"LibCurl"}},
+      {"four characters", "abcd", {START, NOTICE, SUCCESS}, {L"", kNoChecksum, L"LibCurl"}},
+  };
+  std::string locations;
+  for (const auto& c : cases) {
+    locations +=
+        "location = /short/" + c.folder + " { return 302 /path/" + c.folder + "/name.exe; }\n";
+  }
+  NginxServer server({.locations = locations});
+  for (const auto& c : cases)
+    server.AddFile("/path/" + c.folder + "/name.exe", content);
+
+  for (const auto& c : cases) {
+    DownloaderSetup setup(server.Url("/short/" + c.folder));
+    setup.downloader->start();
+    const auto runs = static_cast<size_t>(std::count(c.codes.begin(), c.codes.end(), START));
+    ASSERT_TRUE(setup.log.WaitForFinal(runs)) << c.name;
+    setup.Destroy();
+
+    auto events = setup.log.Events();
+    EXPECT_EQ(setup.log.EventCodes(), c.codes) << c.name;
+    for (size_t i = 0; i < events.size() && i < c.texts.size(); ++i) {
+      EXPECT_EQ(events[i].text, c.texts[i]) << c.name << " report " << i;
+      EXPECT_EQ(events[i].value, events[i].code == START ? 1.0 : 0.0) << c.name << " " << i;
+    }
+    // A mismatching package stays for the owner to delete; others are complete.
+    EXPECT_EQ(test::ReadFile(setup.savePath), content) << c.name;
+    EXPECT_FALSE(fs::exists(setup.savePath + ".part")) << c.name;
+  }
+
+  // The retry fetched the whole package again (its part file had been moved into place).
+  int mismatchGets = 0;
+  for (const auto& entry : server.WaitForAccessLog(1)) {
+    if (entry.method == "GET" && entry.uri == "/path/" + other + "/name.exe") {
+      ++mismatchGets;
+      EXPECT_EQ(entry.range, "");
+    }
+  }
+  EXPECT_EQ(mismatchGets, 2);
+}
+
+TEST(CCurlDownloader, ReportsProgressBetweenStartAndTheEnd) {
+  const std::string content = test::PatternContent(3 * kMiB, 12);
+  const std::string path = "/slow/" + test::Md5Hex(content) + "/name.exe";
+  NginxServer server({.locations = "location /slow/ { limit_rate 1m; }"});
+  server.AddFile(path, content);
+  DownloaderSetup setup(server.Url(path));
+  setup.downloader->start();
+  ASSERT_TRUE(setup.log.WaitForFinal());
+  setup.Destroy();
+
+  auto reports = setup.log.Reports();
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front().code, START);
+  EXPECT_EQ(reports.back().code, SUCCESS);
+  auto progress = setup.log.ProgressValues();
+  ASSERT_FALSE(progress.empty());
+  for (size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_GT(progress[i], 0.0);
+    EXPECT_LE(progress[i], 1.0);
+    if (i > 0) {
+      EXPECT_GE(progress[i], progress[i - 1]);
+    }
+  }
+  EXPECT_EQ(setup.log.EventCodes(), (std::vector<int>{START, SUCCESS}));
+  EXPECT_EQ(test::ReadFile(setup.savePath), content);
+}
+
+TEST(CCurlDownloader, UnusablePackagesFailAfterTheBudget) {
+  NginxServer server;
+  server.AddFile("/small.exe", test::PatternContent(kMiB - 1, 13));
+  for (const char* path : {"/small.exe", "/missing.exe"}) {
+    DownloaderSetup setup(server.Url(path));
+    setup.downloader->start();
+    ASSERT_TRUE(setup.log.WaitForFinal()) << path;
+    setup.Destroy();
+    auto events = setup.log.Events();
+    ASSERT_EQ(setup.log.EventCodes(), (std::vector<int>{START, FAIL})) << path;
+    EXPECT_EQ(events[1].value, -998.0) << path;
+    EXPECT_EQ(events[1].text, L"LibCurl") << path;
+    EXPECT_FALSE(fs::exists(setup.savePath + ".part")) << path;
+  }
+  // Six attempts (a -998 costs 2 of 12), three probes each, and never a GET.
+  auto log = server.WaitForAccessLog(36);
+  EXPECT_EQ(log.size(), 36u);
+  for (const auto& entry : log)
+    EXPECT_EQ(entry.method, "HEAD");
+}
+
+TEST(CCurlDownloader, EmptySavePathFailsAtOnce) {
+  FaultServer server(test::PatternContent(2 * kMiB, 14));
+  ReportLog log;
+  auto downloader = std::make_unique<CCurlDownloader>(
+      log.Callback(), platform::FromNativePath(server.Url("/pkg.exe")), L"");
+  downloader->start();
+  ASSERT_TRUE(log.WaitForFinal());
+  downloader.reset();
+  auto events = log.Events();
+  ASSERT_EQ(log.EventCodes(), (std::vector<int>{START, FAIL}));
+  EXPECT_EQ(events[1].value, 1.0);
+  EXPECT_EQ(events[1].text, L"");
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+// The retry budget: 12, a partial file (18) costs 1, any other code 2, 500 ms apart.
+struct BudgetCase {
+  const char* name;
+  std::vector<FaultServer::Behaviour> script;  // for the GETs; later ones are served
+  int finalCode;
+  double value;
+  size_t gets;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class CCurlDownloaderBudget : public testing::TestWithParam<BudgetCase> {};
+
+TEST_P(CCurlDownloaderBudget, RetriesResumeUntilTheBudgetIsSpent) {
+  const BudgetCase& c = GetParam();
+  const std::string content = test::PatternContent(kMiB + kMiB / 2, 15);
+  FaultServer server(content);
+  server.Script("GET", c.script);
+  DownloaderSetup setup(server.Url("/path/" + test::Md5Hex(content) + "/name.exe"));
+  setup.downloader->start();
+  ASSERT_TRUE(setup.log.WaitForFinal());
+  setup.Destroy();
+
+  auto events = setup.log.Events();
+  ASSERT_EQ(setup.log.EventCodes(), (std::vector<int>{START, c.finalCode}));
+  EXPECT_EQ(events[1].value, c.value);
+  EXPECT_EQ(events[1].text, L"LibCurl");
+  auto gets = server.Requests("GET");
+  EXPECT_EQ(gets.size(), c.gets);
+  EXPECT_EQ(server.Requests("HEAD").size(), 1u) << "probed once, then only resumed";
+  if (c.finalCode == SUCCESS) {
+    EXPECT_EQ(test::ReadFile(setup.savePath), content) << "the resumed pieces fit together";
+  }
+  // Every retry asks for the bytes after those already kept.
+  int64_t kept = 0;
+  for (size_t i = 0; i < gets.size(); ++i) {
+    EXPECT_EQ(gets[i].range, kept ? "bytes=" + std::to_string(kept) + "-" : "") << i;
+    if (i < c.script.size() && c.script[i].kind == FaultServer::Behaviour::Kind::kDrop)
+      kept += c.script[i].bytes;
+  }
+}
+
+std::vector<FaultServer::Behaviour> Repeat(FaultServer::Behaviour behaviour, size_t count) {
+  return std::vector<FaultServer::Behaviour>(count, behaviour);
+}
+
+std::vector<FaultServer::Behaviour> Then(std::vector<FaultServer::Behaviour> first,
+                                         FaultServer::Behaviour last) {
+  first.push_back(last);
+  return first;
+}
+
+const auto kDrop = FaultServer::Behaviour::Drop(65536);
+const auto kUnavailable = FaultServer::Behaviour::Status(503);
+const auto kReset = FaultServer::Behaviour::Reset(0);
+
+INSTANTIATE_TEST_SUITE_P(
+    RetryBudget, CCurlDownloaderBudget,
+    testing::Values(
+        BudgetCase{"ElevenPartialFilesThenSuccess", Repeat(kDrop, 11), SUCCESS, 0.0, 12},
+        BudgetCase{"TwelvePartialFilesFail", Repeat(kDrop, 12), FAIL, 18.0, 12},
+        BudgetCase{"FiveHttpErrorsThenSuccess", Repeat(kUnavailable, 5), SUCCESS, 0.0, 6},
+        BudgetCase{"SixHttpErrorsFail", Repeat(kUnavailable, 6), FAIL, 22.0, 6},
+        BudgetCase{"SixResetsFail", Repeat(kReset, 6), FAIL, 56.0, 6},
+        BudgetCase{"TenPartialFilesAndAnHttpErrorFail", Then(Repeat(kDrop, 10), kUnavailable), FAIL,
+                   22.0, 11}),
+    [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
+
+TEST(CCurlDownloader, InvalidCertificateFails) {
+  NginxServer server({.tls = true});
+  server.AddFile("/pkg.exe", test::PatternContent(2 * kMiB, 16));
+  DownloaderSetup setup(server.Url("/pkg.exe"));
+  setup.downloader->start();
+  ASSERT_TRUE(setup.log.WaitForFinal());
+  setup.Destroy();
+  EXPECT_EQ(setup.log.EventCodes(), (std::vector<int>{START, FAIL}));
+  EXPECT_FALSE(fs::exists(setup.savePath));
+  EXPECT_TRUE(server.AccessLog().empty());
+}
+
+// Destroying the downloader while its thread works: the destructor returns (the thread
+// stops), nothing is reported afterwards, nothing freed is touched (ASan, TSan), and the
+// part file goes.
+TEST(CCurlDownloader, DestroyedWhileWorking) {
+  struct Case {
+    const char* name;
+    const char* method;
+    FaultServer::Behaviour behaviour;
+    size_t requests;  // wait for this many requests of `method` before destroying
+  } cases[] = {
+      {"stalled body", "GET", FaultServer::Behaviour::Stall(256 * 1024, std::chrono::hours(1)), 1},
+      {"stalled probe", "HEAD", FaultServer::Behaviour::Stall(0, std::chrono::hours(1)), 1},
+      {"between retries", "GET", kUnavailable, 2},
+  };
+  for (const auto& c : cases) {
+    FaultServer server(test::PatternContent(2 * kMiB, 17));
+    server.Script(c.method, std::vector<FaultServer::Behaviour>(20, c.behaviour));
+    DownloaderSetup setup(server.Url("/pkg.exe"));
+    setup.downloader->start();
+    while (server.Requests(c.method).size() < c.requests)
+      std::this_thread::sleep_for(5ms);
+    setup.Destroy();
+
+    EXPECT_EQ(setup.log.LateReports(), 0) << c.name;
+    auto codes = setup.log.EventCodes();
+    ASSERT_FALSE(codes.empty()) << c.name;
+    EXPECT_EQ(codes, std::vector<int>{START}) << c.name << ": no final report once destroyed";
+    EXPECT_FALSE(fs::exists(setup.savePath + ".part")) << c.name;
+  }
+}
+
+TEST(CCurlDownloader, DestroyedFromItsOwnCallback) {
+  const std::string content = test::PatternContent(2 * kMiB, 18);
+  FaultServer server(content);
+  test::TempDir dir;
+  std::unique_ptr<CDownloader> downloader;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool destroyed = false;
+  int reportsAfter = 0;
+  auto callback = [&](int code, double, const std::wstring&) {
+    std::unique_lock lock(mutex);
+    if (destroyed) {
+      ++reportsAfter;
+      return;
+    }
+    if (code != DL_CODE_SUCCESS)
+      return;
+    downloader.reset();  // on the downloader's own thread
+    destroyed = true;
+    done.notify_all();
+  };
+  {
+    std::lock_guard lock(mutex);
+    downloader = std::make_unique<CCurlDownloader>(callback,
+                                                   platform::FromNativePath(server.Url("/pkg.exe")),
+                                                   platform::FromNativePath(dir / "pkg.exe"));
+    downloader->start();
+  }
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(done.wait_for(lock, 1min, [&] { return destroyed; }));
+  EXPECT_EQ(reportsAfter, 0);
+  EXPECT_EQ(test::ReadFile(dir / "pkg.exe"), content);
+}
+
+TEST(CCurlDownloader, NewDownloaderDeletesAnOldPartFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "pkg.exe.part", "left by an earlier run");
+  ReportLog log;
+  CCurlDownloader downloader(log.Callback(), L"http://127.0.0.1:1/pkg.exe",
+                             platform::FromNativePath(dir / "pkg.exe"));
+  EXPECT_FALSE(fs::exists(dir / "pkg.exe.part"));
+  EXPECT_TRUE(log.Reports().empty()) << "nothing happens before start()";
+}
+
+TEST(CreateDownloader, OtherTypesGiveTheSingleStream) {
+  test::TempDir dir;
+  for (int type : {0, 1, 4, -1}) {
+    ReportLog log;
+    auto downloader = CreateDownloader(type, log.Callback(), L"http://127.0.0.1:1/pkg.exe",
+                                       platform::FromNativePath(dir / "pkg.exe"));
+    EXPECT_NE(dynamic_cast<CCurlDownloader*>(downloader.get()), nullptr) << type;
+  }
+}
+
+}  // namespace
