@@ -38,17 +38,24 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
   settings.ParseCommandLine(commandLine);
   LogSettings(settings);
 
-  steps.PrepareSkin();
-  steps.CreateMainWindow();
-  steps.CenterMainWindow();
-  steps.RunMainWindowModal();
+  int exitCode = 0;
+  const bool windowed = !settings.Silent;
+  if (!windowed) {
+    exitCode = steps.RunUnattendedInstall();
+  } else {
+    steps.PrepareSkin();
+    steps.CreateMainWindow();
+    steps.CenterMainWindow();
+    steps.RunMainWindowModal();
+  }
 
   if (settings.IsEnableAppAnalytics)
     steps.ReleaseAnalytics();
   steps.CleanupHttpLibrary();
-  steps.DestroyMainWindow();
+  if (windowed)
+    steps.DestroyMainWindow();
   mutex.Release();
-  return 0;
+  return exitCode;
 }
 
 void OnUnhandledException() {

@@ -23,13 +23,16 @@ class StartupSteps {
   virtual void CenterMainWindow() = 0;
   virtual void RunMainWindowModal() = 0;
   virtual void DestroyMainWindow() = 0;
+  // Instead of the window: the unattended install; returns the process's exit code.
+  virtual int RunUnattendedInstall() = 0;
 };
 
 inline constexpr wchar_t kInstanceName[] = L"Installer_Quorvane";
 inline constexpr int kExitAnotherInstance = -1;
 
 // Runs the installer. `commandLine` holds the command-line elements, program path first.
-// Returns 0 after a normal run and -1 when another installer already runs.
+// Returns 0 after a normal run, -1 when another installer already runs, and the outcome of
+// the unattended install when the settings ask for one.
 int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& commandLine,
                  StartupSteps& steps);
 

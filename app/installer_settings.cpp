@@ -78,6 +78,10 @@ void InstallerSettings::ParseCommandLine(const std::vector<std::wstring>& elemen
     Language = args.GetInt(L"-language", 0);
   if (args.Has(L"-insnew"))
     InstallNew = args.GetBool(L"-insnew");
+  if (args.Has(L"-silent"))
+    Silent = args.GetBool(L"-silent");
+  if (args.Has(L"-installdir"))
+    InstallDir = args.GetString(L"-installdir");
 }
 
 void InstallerSettings::SetDownloadUrl(const std::wstring& url) {

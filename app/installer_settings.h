@@ -45,6 +45,10 @@ class InstallerSettings {
   std::wstring AbValue = L"IN";
   int32_t Language = -1;
   bool InstallNew = false;
+  // The unattended install: "-silent=true" installs without a window, into "-installdir"
+  // when given.
+  bool Silent = false;
+  std::wstring InstallDir;
 };
 
 // Replaces every "${ROUTE}" in `url` with the download route of the operating system:

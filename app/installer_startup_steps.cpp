@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include "analytics/installer/installer_analytics.h"
+#include "app/installer_settings.h"
+#include "app/unattended_install.h"
 #include "platform/crash_hook.h"
 
 void InstallerStartupSteps::InstallCrashFilter() {
@@ -23,4 +25,8 @@ void InstallerStartupSteps::InitAnalytics() {
 
 void InstallerStartupSteps::ReleaseAnalytics() {
   shutdownInstallerAnalytics();
+}
+
+int InstallerStartupSteps::RunUnattendedInstall() {
+  return UnattendedInstall(InstallerSettings::Instance()).Run();
 }

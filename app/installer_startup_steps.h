@@ -17,4 +17,5 @@ class InstallerStartupSteps : public StartupSteps {
   void CenterMainWindow() override {}
   void RunMainWindowModal() override {}
   void DestroyMainWindow() override {}
+  int RunUnattendedInstall() override;
 };

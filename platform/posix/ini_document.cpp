@@ -136,7 +136,10 @@ bool IniDocument::Set(std::wstring_view section, std::wstring_view key, std::wst
   if (last) {
     Insert(*last + 1, entry);
   } else {
-    Insert(lines_.size(), MakeLine("[" + WideToUtf8(section) + "]") + entry);
+    std::string header = "[";
+    header += WideToUtf8(section);
+    header += "]";
+    Insert(lines_.size(), MakeLine(header) + entry);
   }
   return true;
 }

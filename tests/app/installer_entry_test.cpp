@@ -68,6 +68,10 @@ class RecordingSteps : public StartupSteps {
   void CenterMainWindow() override { Note("window centre"); }
   void RunMainWindowModal() override { Note("window modal"); }
   void DestroyMainWindow() override { Note("window destroy"); }
+  int RunUnattendedInstall() override {
+    Note("unattended");
+    return 3;
+  }
 
   int httpInitResult = 0;
   std::vector<std::string> order;
@@ -103,6 +107,15 @@ TEST_F(InstallerEntry, StartsAndShutsDownInTheFixedOrder) {
   EXPECT_EQ(steps.downloadTypeAtAnalytics, 1);
   EXPECT_EQ(steps.downloadTypeAtSkin, 3);
   EXPECT_TRUE(settings.CurlReady);
+}
+
+TEST_F(InstallerEntry, SilentRunReplacesTheWindowAndGivesItsExitCode) {
+  InstallerSettings settings;
+  RecordingSteps steps(settings, [] { return false; });
+  EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup", L"-silent=true"}, steps), 3);
+  std::vector<std::string> expected = {"crash filter", "http init",         "analytics init",
+                                       "unattended",   "analytics release", "http cleanup"};
+  EXPECT_EQ(steps.order, expected);
 }
 
 TEST_F(InstallerEntry, SecondInstanceLeavesAtOnce) {
