@@ -2,47 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "download/url_escape.h"
 #include "platform/text_encoding.h"
+#include "tests/download/download_test_support.h"
 #include "tests/test_util.h"
 
 namespace {
-
-struct Report {
-  int code;
-  double value;
-  std::wstring text;
-};
-
-// Collects the reports of a downloader and lets the test wait for its final one.
-class Reports {
- public:
-  StageCallback Callback() {
-    return [this](int code, double value, const std::wstring& text) {
-      std::lock_guard lock(mutex_);
-      reports_.push_back({code, value, text});
-      changed_.notify_all();
-    };
-  }
-  std::vector<Report> WaitForFinal() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
-      return !reports_.empty() &&
-             (reports_.back().code == DL_CODE_SUCCESS || reports_.back().code == DL_CODE_FAIL);
-    });
-    return reports_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Report> reports_;
-};
 
 TEST(EscapeUrl, KeepsPrintableAsciiAndEscapesTheRest) {
   EXPECT_EQ(Utils::EscapeUrl(L"http://h/a b\u00e9.exe?x=1&y=%41"),
@@ -51,7 +19,7 @@ TEST(EscapeUrl, KeepsPrintableAsciiAndEscapesTheRest) {
 }
 
 TEST(CWinDownloader, BindCallbackProgress) {
-  Reports reports;
+  test::ReportLog reports;
   ReportGate gate(reports.Callback());
   CWinDownloader::CBindCallback bind(gate);
   EXPECT_EQ(bind.OnProgress(10, 0), platform::kSOk);  // no maximum yet: nothing reported
@@ -59,7 +27,8 @@ TEST(CWinDownloader, BindCallbackProgress) {
   bind.Cancel();
   EXPECT_EQ(bind.OnProgress(60, 200), platform::kEAbort);
   gate.Report(DL_CODE_FAIL, 0, L"");
-  auto seen = reports.WaitForFinal();
+  ASSERT_TRUE(reports.WaitForFinal());
+  auto seen = reports.Reports();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].code, DL_CODE_PROGRESS);
   EXPECT_EQ(seen[0].value, 0.25);
@@ -69,14 +38,15 @@ TEST(CWinDownloader, FileAddressIsFetchedWhole) {
   test::TempDir dir;
   std::string content(3 * 1024 * 1024 + 11, 'z');
   test::WriteFile(dir / "package-source.bin", content);
-  Reports reports;
+  test::ReportLog reports;
   std::wstring url = platform::Utf8ToWide("file://" + (dir / "package-source.bin"));
   std::wstring target = platform::Utf8ToWide(dir / "package.exe");
   {
     CWinDownloader downloader(reports.Callback(), url, target);
     downloader.start();
     downloader.start();  // a second start has no effect
-    auto seen = reports.WaitForFinal();
+    ASSERT_TRUE(reports.WaitForFinal());
+    auto seen = reports.Reports();
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.front().code, DL_CODE_START);
     EXPECT_EQ(seen.front().value, 1.0);
@@ -93,12 +63,13 @@ TEST(CWinDownloader, FileAddressIsFetchedWhole) {
 
 TEST(CWinDownloader, ThreeFailedAttemptsEndInFailWithTheLastCode) {
   test::TempDir dir;
-  Reports reports;
+  test::ReportLog reports;
   CWinDownloader downloader(reports.Callback(),
                             platform::Utf8ToWide("file://" + (dir / "missing.bin")),
                             platform::Utf8ToWide(dir / "package.exe"));
   downloader.start();
-  auto seen = reports.WaitForFinal();
+  ASSERT_TRUE(reports.WaitForFinal());
+  auto seen = reports.Reports();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].code, DL_CODE_FAIL);
   EXPECT_EQ(seen[1].value, static_cast<double>(platform::kInetDownloadFailure));
@@ -108,10 +79,11 @@ TEST(CWinDownloader, ThreeFailedAttemptsEndInFailWithTheLastCode) {
 }
 
 TEST(CWinDownloader, EmptySavePathFailsAtOnce) {
-  Reports reports;
+  test::ReportLog reports;
   CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname", L"");
   downloader.start();
-  auto seen = reports.WaitForFinal();
+  ASSERT_TRUE(reports.WaitForFinal());
+  auto seen = reports.Reports();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].code, DL_CODE_FAIL);
   EXPECT_EQ(seen[1].value, 1.0);
@@ -119,7 +91,7 @@ TEST(CWinDownloader, EmptySavePathFailsAtOnce) {
 }
 
 TEST(CWinDownloader, DestroyedBeforeStartNeverRuns) {
-  Reports reports;
+  test::ReportLog reports;
   { CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname", L"/nonexistent/x"); }
   SUCCEED();  // destruction returned without running the worker
 }
