@@ -68,7 +68,7 @@ def timed(cmd, **kw):
     """Wall seconds and CPU seconds (user + system) of one command."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
@@ -135,7 +135,8 @@ def resumed_bytes(path, size, drop_at, fetch, out):
     thread.start()
     try:
         url = f"http://127.0.0.1:{server.server_address[1]}/package.bin"
-        subprocess.run([fetch, "-downloadtype=1", url, out], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([fetch, "-downloadtype=1", url, out], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
     finally:
         server.shutdown()
     return state["sent"]

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 60;
+constexpr long kReceiveBufferBytes = 512 * 1024;
+constexpr size_t kWriteBufferBytes = 1024 * 1024;
 constexpr long kKeepAliveSeconds = 10;
 constexpr size_t kMaxErrorTextLength = 200;
 
@@ -106,6 +108,8 @@ int CurlClient::Transfer() {
     transfer_.reset();
     return kPartFileNotOpened;
   }
+  // Large blocks: fewer write calls for a package of hundreds of megabytes.
+  std::setvbuf(partFile.get(), nullptr, _IOFBF, kWriteBufferBytes);
   // Sent as plain headers: no decoding is switched on, the body is stored as received.
   HeaderList headers(curl_slist_append(nullptr, "Connection: keep-alive"));
   if (curl_slist* longer = curl_slist_append(headers.get(), "Accept-Encoding: gzip, deflate")) {
@@ -138,6 +142,7 @@ int CurlClient::SetTransferOptions(FILE* partFile, curl_slist* headers,
   codes |= curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
   codes |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   codes |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  codes |= curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   // 64-bit, so a package of 2 GiB or more resumes at the right byte.
   resumeOffset_ = FileSize(partPath);
   if (resumeOffset_ > 0)
