@@ -8,6 +8,7 @@
 #include "download/url_escape.h"
 #include "platform/text_encoding.h"
 #include "tests/download/download_test_support.h"
+#include "tests/servers/nginx_server.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -94,6 +95,41 @@ TEST(CWinDownloader, DestroyedBeforeStartNeverRuns) {
   test::ReportLog reports;
   { CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname", L"/nonexistent/x"); }
   SUCCEED();  // destruction returned without running the worker
+}
+
+TEST(CWinDownloader, EscapedAddressReachesTheServer) {
+  // A space becomes "+" and "é" becomes %C3%A9, which nginx decodes to the file's name.
+  test::NginxServer server;
+  std::string content = test::PatternContent(2 * 1024 * 1024 + 3);
+  server.AddFile("/dl/a+b\xc3\xa9.exe", content);
+  test::TempDir dir;
+  test::ReportLog reports;
+  std::wstring url = platform::Utf8ToWide(server.Url("/dl/a b\xc3\xa9.exe"));
+  {
+    CWinDownloader downloader(reports.Callback(), url, platform::Utf8ToWide(dir / "p.exe"));
+    downloader.start();
+    ASSERT_TRUE(reports.WaitForFinal());
+  }
+  EXPECT_EQ(reports.EventCodes(), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+  EXPECT_EQ(server.AccessLog().front().uri, "/dl/a+b%C3%A9.exe");
+  EXPECT_EQ(test::Md5Hex(test::ReadFile(dir / "p.exe")), test::Md5Hex(content));
+}
+
+TEST(CWinDownloader, DestroyedMidDownloadStopsAndReportsNothingMore) {
+  test::NginxServer server({.locations = "location /slow/ { limit_rate 256k; }"});
+  server.AddFile("/slow/p.exe", test::PatternContent(8 * 1024 * 1024));
+  test::TempDir dir;
+  test::ReportLog reports;
+  {
+    CWinDownloader downloader(reports.Callback(), platform::Utf8ToWide(server.Url("/slow/p.exe")),
+                              platform::Utf8ToWide(dir / "p.exe"));
+    downloader.start();
+    ASSERT_TRUE(reports.WaitFor(DL_CODE_PROGRESS));
+  }
+  reports.Close();
+  EXPECT_EQ(reports.LateReports(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.exe")) << "an unfinished download is not kept";
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.exe.download"));
 }
 
 }  // namespace
