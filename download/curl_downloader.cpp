@@ -87,9 +87,7 @@ struct CCurlDownloader::ControlThread {
               RunControl(*shared);
               return 0;
             },
-            nullptr, L"ABDEF") {
-    thread.Resume();
-  }
+            nullptr, L"ABDEF") {}
 
   bool OnCallingThread() const { return id.load() == std::this_thread::get_id(); }
 
@@ -116,7 +114,10 @@ void CCurlDownloader::start() {
   if (current_ && current_->OnCallingThread())
     retired_ = std::move(current_);
   current_.reset();  // waits for the previous run
+  // The run may call start() again from its own reports, so it is let go only once
+  // current_ names it.
   current_ = std::make_unique<ControlThread>(shared_);
+  current_->thread.Resume();
 }
 
 void CCurlDownloader::Release(std::unique_ptr<ControlThread> control) {
