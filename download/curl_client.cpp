@@ -67,12 +67,14 @@ std::string CurlClient::PartPath() const {
 int CurlClient::Start() {
   KT_LOG(L"CurlClient::Start", __LINE__, L"start download\r\n");
   const std::string savePath = Utils::ToNarrow(savePath_, platform::kCodePageAnsi);
-  const int result = Probe(LibraryAddress()) ? Transfer() : kSizeUnknownOrSmall;
+  int result = Probe(LibraryAddress()) ? Transfer() : kSizeUnknownOrSmall;
   KT_LOG(L"CurlClient::Start", __LINE__, L"error:%d:%hs\r\n", result, CurlText(result));
   if (result == 0) {
-    // The failures of these two are not looked at: the package is judged by its checksum.
     std::remove(savePath.c_str());
-    std::rename(PartPath().c_str(), savePath.c_str());
+    // A complete package that cannot be put in its place is a failed transfer, never a
+    // success without a package; the part file stays for the next attempt.
+    if (std::rename(PartPath().c_str(), savePath.c_str()) != 0)
+      result = CURLE_WRITE_ERROR;
   }
   KT_LOG(L"CurlClient::Start", __LINE__, L"end download\r\n");
   return result;

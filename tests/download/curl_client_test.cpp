@@ -197,6 +197,15 @@ TEST(CurlClient, TransferFailures) {
     EXPECT_EQ(client.Start(), CurlClient::kPartFileNotOpened);
     EXPECT_EQ(client.LastErrorText(), L"No such file or directory");
   }
+  {
+    // The save path is a folder that is not empty: the package cannot be put there.
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "pkg.exe/inside");
+    CurlClient client(platform::FromNativePath(server.Url("/pkg.exe")),
+                      platform::FromNativePath(dir / "pkg.exe"), nullptr);
+    EXPECT_EQ(client.Start(), CURLE_WRITE_ERROR);
+    EXPECT_EQ(std::filesystem::file_size(dir / "pkg.exe.part"), 2 * kMiB) << "the bytes are kept";
+  }
 }
 
 TEST(CurlClient, InvalidCertificateFailsTheProbe) {
