@@ -24,24 +24,13 @@ constexpr auto kRetryPause = std::chrono::milliseconds(500);
 constexpr size_t kChecksumLength = 32;
 const wchar_t kLibCurl[] = L"LibCurl";
 
-// The gate drops its callback when it is closed, and an owner that destroys the downloader
-// while handling a report closes it from inside that very callback. The owner's callback
-// is therefore held apart, and every call keeps it alive until it returns.
-StageCallback KeptAliveWhileCalled(StageCallback callback) {
-  auto held = std::make_shared<const StageCallback>(std::move(callback));
-  return [held](int code, double value, const std::wstring& text) {
-    const auto keep = held;
-    (*keep)(code, value, text);
-  };
-}
-
 }  // namespace
 
 // What the control threads use. It outlives the downloader while a thread still runs, so a
 // thread never touches a destroyed object.
 struct CCurlDownloader::Shared {
   Shared(StageCallback callback, std::wstring url, std::wstring savePath)
-      : gate(KeptAliveWhileCalled(std::move(callback))),
+      : gate(std::move(callback)),
         savePath(std::move(savePath)),
         url(std::move(url)),
         client(this->url, this->savePath, this, &CCurlDownloader::ForwardProgress) {}
