@@ -56,8 +56,7 @@ void KtContextProperties::setListProperty(const std::string& key,
   add(key, value, eventTypes);
 }
 
-const std::vector<KtContextProperty>& KtContextProperties::getEventProperties(
-    int eventType) const {
+const std::vector<KtContextProperty>& KtContextProperties::getEventProperties(int eventType) const {
   CheckEventType(eventType, "getEventProperties");
   return perEventType_[static_cast<size_t>(eventType)];
 }

@@ -20,7 +20,8 @@ struct KtDateTime {
 
 // The value kinds, in the order of their codes: 0 bool, 1 date-time, 2 double, 3 string,
 // 4 list of strings.
-using KtPropertyValue = std::variant<bool, KtDateTime, double, std::string, std::vector<std::string>>;
+using KtPropertyValue =
+    std::variant<bool, KtDateTime, double, std::string, std::vector<std::string>>;
 
 struct KtContextProperty {
   std::string key;

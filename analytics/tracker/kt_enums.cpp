@@ -27,9 +27,9 @@ std::string TextOf(Enum value, const std::array<std::string_view, N>& texts, int
 
 std::string toString(KtEventType value) {
   static constexpr std::array<std::string_view, 15> kTexts = {
-      "Activity", "PaLaunchPal", "Login",   "Click",     "View",
-      "Cashier",  "Share",       "Task",    "File",      "Order",
-      "Payment",  "Uninstall",   "Update",  "Crashed",   "AppOpenNotification"};
+      "Activity", "PaLaunchPal", "Login",  "Click",   "View",
+      "Cashier",  "Share",       "Task",   "File",    "Order",
+      "Payment",  "Uninstall",   "Update", "Crashed", "AppOpenNotification"};
   return TextOf(value, kTexts, 0, "Unknown Event [");
 }
 
@@ -45,8 +45,8 @@ std::string toString(KtResult value) {
 }
 
 std::string toString(ClickType value) {
-  static constexpr std::array<std::string_view, 5> kTexts = {"Button", "Banner", "Tutorial",
-                                                             "File", "Others"};
+  static constexpr std::array<std::string_view, 5> kTexts = {"Button", "Banner", "Tutorial", "File",
+                                                             "Others"};
   return TextOf(value, kTexts, 0, "Unknown ClickType [");
 }
 
@@ -81,15 +81,15 @@ std::string toString(KtUpdateOp value) {
 }
 
 std::string toString(KtUpdateResult value) {
-  static constexpr std::array<std::string_view, 6> kTexts = {
-      "Success", "Cancelled", "Timeout", "Fail", "Latest", "Updateable"};
+  static constexpr std::array<std::string_view, 6> kTexts = {"Success", "Cancelled", "Timeout",
+                                                             "Fail",    "Latest",    "Updateable"};
   return TextOf(value, kTexts, 0, "Unknown KtUpdateResult [");
 }
 
 std::string toString(KtUserType value) {
   static constexpr std::array<std::string_view, 12> kTexts = {
-      "unknown", "mobilephone", "email",  "weixin",       "qq",     "deviceid",
-      "baidu",   "huawei",      "apple",  "keltoriuserid", "google", "facebook"};
+      "unknown", "mobilephone", "email", "weixin",        "qq",     "deviceid",
+      "baidu",   "huawei",      "apple", "keltoriuserid", "google", "facebook"};
   return TextOf(value, kTexts, 0, "Unknown user type [");
 }
 
