@@ -38,6 +38,13 @@ void ObjectNode::SetObject(const std::string& key, const ObjectNode& value) {
   Store(key, ValueNode::Object(value));
 }
 
+void ObjectNode::SetValue(const std::string& key, const ValueNode& value) {
+  if (value.GetType() == ValueNode::OBJECT)
+    SetObject(key, value.AsObject());
+  else if (value.GetType() != ValueNode::STRING || CheckStringValue(key, value.AsString()))
+    Store(key, value);
+}
+
 void ObjectNode::MergeFrom(const ObjectNode& other) {
   if (&other == this)
     return;

@@ -39,6 +39,9 @@ class ObjectNode {
   // Stores a copy of `value` as a nested object.
   virtual void SetObject(const std::string& key, const ObjectNode& value);
 
+  // Stores any value: a string under the string rule, an object through SetObject.
+  void SetValue(const std::string& key, const ValueNode& value);
+
   // Copies every entry of `other` over this node's entries (nested objects through
   // SetObject, so a subclass that refuses them refuses them here too).
   void MergeFrom(const ObjectNode& other);
