@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "analytics/tracker/kt_exception.h"
 #include "analytics/tracker/kt_tracker_wrapper.h"
@@ -131,11 +132,14 @@ void trackInstallerCrash() {
   std::shared_ptr<KtTrackerWrapper> tracker = ReportingTracker();
   if (!tracker)
     return;
-  tracker->trackCrash("崩溃");
   // The process ends right after the crash filter, before any send thread could finish and
-  // without the usual shutdown: upload now, and keep what fails for the next run.
-  tracker.reset();
-  ReleaseTracker();
+  // without the usual shutdown: upload now, and keep what fails for the next run. The filter
+  // runs on the small crash stack; the upload gets a thread with a stack of full size.
+  std::thread([tracker = std::move(tracker)]() mutable {
+    tracker->trackCrash("崩溃");
+    tracker.reset();
+    ReleaseTracker();
+  }).join();
 }
 
 void shutdownInstallerAnalytics() {
