@@ -86,12 +86,13 @@ void initInstallerAnalytics() {
   config.dlAppVersion = Utf8(settings.DlAppVersion);
   config.edition = keltori::tracking::KtEdition::China;
   config.serverUrl = Utf8(settings.AnalyticsServerUrl);
-  std::shared_ptr<KtTrackerWrapper> tracker = KtTrackerWrapper::create(config);
   {
+    // One tracker per run: a second one would share, and at its end shut down, the
+    // process-wide analytics core of the first.
     std::lock_guard lock(g_trackerMutex);
     if (g_tracker)
-      return;  // one tracker per run; the new one is released unused
-    g_tracker = std::move(tracker);
+      return;
+    g_tracker = KtTrackerWrapper::create(config);
   }
   ReleaseAtExit();
 }
