@@ -9,7 +9,7 @@
 
 #include "app/installer_settings.h"
 #include "platform/text_encoding.h"
-#include "tests/analytics/analytics_test_support.h"
+#include "tests/analytics/tracker_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/analytics/analytics_test_support.h"
+#include "tests/analytics/tracker_test_support.h"
 #include "tests/download/download_test_support.h"
 #include "tests/servers/nginx_server.h"
 

@@ -11,7 +11,7 @@
 #include "analytics/core/sdk.h"
 #include "analytics/tracker/device_description.h"
 #include "analytics/tracker/kt_tracker_wrapper.h"
-#include "tests/analytics/analytics_test_support.h"
+#include "tests/analytics/tracker_test_support.h"
 
 namespace {
 
