@@ -56,11 +56,11 @@ RecordQueue::~RecordQueue() {
 }
 
 bool RecordQueue::Add(std::string record) {
-  if (options_.debugEcho)
-    Echo("add record:", record);
   std::lock_guard lock(queueMutex_);
   if (closed_)
     return false;
+  if (options_.debugEcho)
+    Echo("add record:", record);
   records_.push_back(std::move(record));
   if (records_.size() > kCapacity) {
     records_.pop_front();
