@@ -34,12 +34,13 @@ class InstallerReports : public testing::Test {
   }
 
   // One unattended install of the package at `path` by the copy of the installer, with
-  // `config` as the [Install] section of its configuration file.
+  // `config` as the [Install] section of its configuration file. Other tests install the
+  // demo product at the same time, so the check for a running product is switched off.
   test::ProgramResult Install(const std::string& config, const std::string& path = "/software/579",
                               const std::vector<std::string>& extra = {}) {
     test::WriteFile(setupDir_ / "KeltoriInstallerConfig.ini", "[Install]\n" + config);
     std::vector<std::string> argv = {setup_, "-silent=true", "-downloadurl=" + server_->Url(path),
-                                     "-installdir=" + (target_ / "app")};
+                                     "-installdir=" + (target_ / "app"), "-insnew=true"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return test::RunProgram(argv, {{"HOME", home_.Dir().Path()},
                                    {"XDG_CONFIG_HOME", home_.Dir() / "config"},
@@ -80,6 +81,8 @@ TEST_F(InstallerReports, ReachTheCollectorEvenAfterARunWhoseCollectorWasDown) {
   std::string staged = test::ReadFile(home_.StagingFile(kApp));
   EXPECT_EQ(std::count(staged.begin(), staged.end(), '\n'), 5) << staged;
 
+  // A fresh installation again (no uninstaller to run), by the same device.
+  fs::remove_all(home_.Dir() / "config");
   test::Collector collector;
   test::ProgramResult second = Install(Collecting(collector.Url()));
   ASSERT_EQ(second.exitCode, 0) << second.out << second.err;

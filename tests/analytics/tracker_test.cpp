@@ -2,8 +2,6 @@
 // what is refused, the profile updates and the identity the records go out under.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -11,6 +9,7 @@
 #include "analytics/core/sdk.h"
 #include "analytics/tracker/device_description.h"
 #include "analytics/tracker/kt_tracker_wrapper.h"
+#include "tests/analytics/analytics_test_support.h"
 #include "tests/analytics/tracker_test_support.h"
 
 namespace {
@@ -48,15 +47,7 @@ KtContextProperties AbGroup(const std::string& value, KtEventType type) {
 
 class Tracker : public testing::Test {
  protected:
-  Tracker() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~Tracker() override {
-    tracker_.reset();
-    unsetenv("TZ");
-    tzset();
-  }
+  ~Tracker() override { tracker_.reset(); }
 
   TrackerConfig Config(const std::string& serverUrl) {
     TrackerConfig config;
@@ -78,6 +69,7 @@ class Tracker : public testing::Test {
     return fs::exists(home_.StagingFile(kApp)) ? test::ReadFile(home_.StagingFile(kApp)) : "";
   }
 
+  analytics_test::ScopedTimeZone utc_{"UTC"};
   test::ScopedEnv lang_{"LANG", "zh_CN.UTF-8"};
   test::ScopedEnv lcAll_{"LC_ALL", std::nullopt};
   test::ScopedEnv lcMessages_{"LC_MESSAGES", std::nullopt};
