@@ -116,7 +116,9 @@ TEST(InstallerCrash, ReportsReachTheCollectorOrWaitForTheNextRun) {
     return test::RunProgram({test::BinPath("analytics-crash-child"), url},
                             {{"HOME", home.Dir().Path()},
                              {"XDG_DATA_HOME", home.Dir() / "data"},
-                             {"ASAN_OPTIONS", "handle_segv=0:disable_coredump=1"}});
+                             // The crash filter reports from a signal handler by design.
+                             {"ASAN_OPTIONS", "handle_segv=0:disable_coredump=1"},
+                             {"TSAN_OPTIONS", "report_signal_unsafe=0"}});
   };
 
   test::ProgramResult down = run(test::Collector::DownUrl());
