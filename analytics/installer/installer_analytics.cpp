@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "analytics/tracker/kt_exception.h"
@@ -136,11 +137,15 @@ void trackInstallerCrash() {
   // The process ends right after the crash filter, before any send thread could finish and
   // without the usual shutdown: upload now, and keep what fails for the next run. The filter
   // runs on the small crash stack; the upload gets a thread with a stack of full size.
-  std::thread([tracker = std::move(tracker)]() mutable {
-    tracker->trackCrash("崩溃");
-    tracker.reset();
-    ReleaseTracker();
-  }).join();
+  try {
+    std::thread([tracker = std::move(tracker)]() mutable {
+      tracker->trackCrash("崩溃");
+      tracker.reset();
+      ReleaseTracker();
+    }).join();
+  } catch (const std::system_error&) {
+    // No thread to be had: the crash goes unreported rather than crash the filter itself.
+  }
 }
 
 void shutdownInstallerAnalytics() {
