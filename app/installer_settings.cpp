@@ -44,6 +44,7 @@ void InstallerSettings::LoadSettings(const std::wstring& exePath) {
     DownloadType = platform::GetPrivateProfileInt(file, kConfigSection, L"DownloadType", 1);
     IsCheckNet = ReadBool(file, L"IsCheckNet");
     IsEnableAppAnalytics = ReadBool(file, L"IsEnableAppAnalytics");
+    AnalyticsServerUrl = ReadText(file, L"AnalyticsServerUrl", L"");
     DlAppNameSuffix = ReadText(file, L"DlAppNameSuffix", L".downloader");
     DlAppVersion = ReadText(file, L"m_DlAppVersion", L"");
     DownloadScale =

@@ -40,6 +40,8 @@ class InstallerSettings {
   int32_t DownloadType = 1;
   bool IsCheckNet = false;
   bool IsEnableAppAnalytics = true;
+  // The analytics collector's address; empty: nothing is uploaded.
+  std::wstring AnalyticsServerUrl;
   double DownloadScale = 0.7;
   bool CurlReady = true;
   std::wstring AbValue = L"IN";

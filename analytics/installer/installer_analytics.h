@@ -1,5 +1,10 @@
-// The installer's reports to the analytics collector. Every call does nothing while
-// analytics is switched off or no tracker exists; none of them throws.
+// The installer's reports to the analytics collector. Every report does nothing while
+// analytics is switched off or no tracker exists; none of these calls throws.
+//
+// initInstallerAnalytics creates the process-wide tracker from the settings (the collector
+// is "AnalyticsServerUrl" of the configuration file); shutdownInstallerAnalytics releases
+// it, which uploads what is still queued and keeps what cannot be uploaded for the next
+// run. Task, click and view reports wait in the queue; the crash report is uploaded at once.
 #pragma once
 
 #include <map>

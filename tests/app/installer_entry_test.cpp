@@ -157,7 +157,9 @@ class InstallerProcess : public PrivateRuntimeFolder {
   }
   test::ProgramResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), exe_);
-    return test::RunProgram(args, {{"XDG_RUNTIME_DIR", runtime_.Path()}});
+    // Analytics keeps its files in the private folder too, not in the user's home.
+    return test::RunProgram(
+        args, {{"XDG_RUNTIME_DIR", runtime_.Path()}, {"XDG_DATA_HOME", runtime_ / "data"}});
   }
   test::TempDir folder_;
   std::string exe_ = folder_ / "quorvane-setup";
@@ -190,6 +192,7 @@ TEST_F(InstallerProcess, SecondInstallerExitsWhileTheFirstRuns) {
   if (first == 0) {
     dup2(errPipe[1], STDERR_FILENO);
     setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (runtime_ / "data").c_str(), 1);
     execl(exe_.c_str(), exe_.c_str(), hugeSwitch.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

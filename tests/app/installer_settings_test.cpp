@@ -30,6 +30,7 @@ TEST(InstallerSettings, CompiledDefaultsWithoutAFile) {
   EXPECT_EQ(s.DlAppNameSuffix, L".downloader");
   EXPECT_EQ(s.DlAppVersion, L"");
   EXPECT_EQ(s.InstCmd, L"");
+  EXPECT_EQ(s.AnalyticsServerUrl, L"");
   EXPECT_EQ(s.DownloadUrl, kDefaultDownloadUrl);
   EXPECT_TRUE(s.DownloadUrl.ends_with(L"/software/579"));
   EXPECT_EQ(s.DownloadType, 1);
@@ -56,6 +57,11 @@ TEST(InstallerSettings, ConfigurationFileValues) {
          EXPECT_EQ(s.DownloadType, 1);
          EXPECT_EQ(s.DownloadScale, 0.7);
          EXPECT_EQ(s.DownloadUrl, kDefaultDownloadUrl);
+         EXPECT_EQ(s.AnalyticsServerUrl, L"");
+       }},
+      {"[Install]\nAnalyticsServerUrl = https://collector.test/sa?project=p1\n",
+       [](const auto& s) {
+         EXPECT_EQ(s.AnalyticsServerUrl, L"https://collector.test/sa?project=p1");
        }},
       {"[Install]\nDownloadUrl=\n", [](const auto& s) { EXPECT_EQ(s.DownloadUrl, L""); }},
       {"[install]\ndownloadurl = http://pkg.test/${ROUTE}/x/${ROUTE} \n",

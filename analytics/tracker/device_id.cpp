@@ -1,0 +1,20 @@
+#include "analytics/tracker/device_id.h"
+
+#include <cstdio>
+
+#include "platform/guid.h"
+
+namespace keltori::tracking {
+
+std::string NewDeviceId() {
+  // The kernel's random source does not fail once seeded (the platform aborts rather than
+  // hand out a predictable id), so no fallback generator is needed.
+  platform::Guid g = platform::NewRandomGuid();
+  char text[37];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1,
+                g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4],
+                g.data4[5], g.data4[6], g.data4[7]);
+  return text;
+}
+
+}  // namespace keltori::tracking

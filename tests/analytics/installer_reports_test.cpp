@@ -1,0 +1,142 @@
+// The real installer binary, installing the demo package from nginx in unattended mode,
+// reports to a real collector configured beside it; when the collector is down, the
+// reports wait for the next run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/analytics/tracker_test_support.h"
+#include "tests/download/download_test_support.h"
+#include "tests/servers/nginx_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kApp[] = "Quorvane.downloader";
+
+// Pads a program past the 1 MiB the curl-based downloaders require.
+std::string Padded(const std::string& program) {
+  std::string bytes = test::ReadFile(test::BinPath(program));
+  bytes.resize(std::max<size_t>(bytes.size(), 1536 * 1024), '\0');
+  return bytes;
+}
+
+class InstallerReports : public testing::Test {
+ protected:
+  InstallerReports() {
+    std::string package = Padded("demo-package");
+    std::string md5 = test::Md5Hex(package);
+    server_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{
+        .locations = "location = /software/579 { return 302 /pkg/" + md5 + "/setup.exe; }"});
+    server_->AddFile("/pkg/" + md5 + "/setup.exe", package);
+    fs::copy_file(test::BinPath("quorvane-setup"), setup_);
+  }
+
+  // One unattended install of the package at `path` by the copy of the installer, with
+  // `config` as the [Install] section of its configuration file. Other tests install the
+  // demo product at the same time, so the check for a running product is switched off.
+  test::ProgramResult Install(const std::string& config, const std::string& path = "/software/579",
+                              const std::vector<std::string>& extra = {}) {
+    test::WriteFile(setupDir_ / "KeltoriInstallerConfig.ini", "[Install]\n" + config);
+    std::vector<std::string> argv = {setup_, "-silent=true", "-downloadurl=" + server_->Url(path),
+                                     "-installdir=" + (target_ / "app"), "-insnew=true"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return test::RunProgram(argv, {{"HOME", home_.Dir().Path()},
+                                   {"XDG_CONFIG_HOME", home_.Dir() / "config"},
+                                   {"XDG_DATA_HOME", home_.Dir() / "data"},
+                                   {"XDG_RUNTIME_DIR", home_.Dir().Path()},
+                                   {"TMPDIR", home_.Dir().Path()},
+                                   {"APPDATA", ""}});
+  }
+  static std::string Collecting(const std::string& url) {
+    return "AnalyticsServerUrl=" + url + "\n";
+  }
+
+  test::TrackerHome home_;
+  test::TempDir setupDir_;
+  test::TempDir target_;
+  std::string setup_ = setupDir_ / "vaelquist-setup";
+  std::unique_ptr<test::NginxServer> server_;
+};
+
+// "event:name" of each record.
+std::vector<std::string> Reports(const std::vector<Json::Value>& records) {
+  std::vector<std::string> reports;
+  for (const Json::Value& record : records) {
+    const Json::Value& properties = record["properties"];
+    reports.push_back(record["event"].asString() + ":" +
+                      properties.get("kt_task_name", properties.get("kt_name", "")).asString());
+  }
+  return reports;
+}
+
+TEST_F(InstallerReports, ReachTheCollectorEvenAfterARunWhoseCollectorWasDown) {
+  const std::vector<std::string> oneRun = {"KtEventView:安装中", "KtEventTask:下载器启动",
+                                           "KtEventTask:开始下载大包", "KtEventTask:大包下载完毕",
+                                           "KtEventTask:安装成功"};
+
+  test::ProgramResult first = Install(Collecting(test::Collector::DownUrl()));
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  std::string staged = test::ReadFile(home_.StagingFile(kApp));
+  EXPECT_EQ(std::count(staged.begin(), staged.end(), '\n'), 5) << staged;
+
+  // A fresh installation again (no uninstaller to run), by the same device.
+  fs::remove_all(home_.Dir() / "config");
+  test::Collector collector;
+  test::ProgramResult second = Install(Collecting(collector.Url()));
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  std::vector<Json::Value> records = collector.Records();
+  std::vector<std::string> both = oneRun;
+  both.insert(both.end(), oneRun.begin(), oneRun.end());
+  EXPECT_EQ(Reports(records), both);
+  EXPECT_EQ(test::ReadFile(home_.StagingFile(kApp)), "") << "nothing left behind";
+
+  // Both runs report under the same device id, with the installer's own properties.
+  for (const Json::Value& record : records) {
+    const Json::Value& properties = record["properties"];
+    EXPECT_EQ(record["distinct_id"], records[0]["distinct_id"]);
+    EXPECT_EQ(properties["kt_app_id"].asString(), kApp);
+    EXPECT_EQ(properties["kt_app_store"].asString(), "vaelquist-setup");
+    EXPECT_EQ(properties["ktc_ab"].asString(), "IN");
+    EXPECT_EQ(properties["$os"].asString(), "Linux");
+  }
+  EXPECT_GE(records[3]["properties"]["kt_task_elapsed"].asDouble(), 0.0);
+  std::string configFile = home_.DataFolder(kApp) + kApp + "_KTSConfigure.ini";
+  EXPECT_NE(test::ReadFile(configFile).find("URL=" + collector.Url()), std::string::npos);
+  EXPECT_NE(test::ReadFile(configFile).find("AppStore=vaelquist-setup"), std::string::npos);
+}
+
+TEST_F(InstallerReports, AnalyticsSwitchedOffInTheConfigurationFileLeavesNoTrace) {
+  test::Collector collector;
+  test::ProgramResult run = Install("IsEnableAppAnalytics=false\n" + Collecting(collector.Url()),
+                                    "/software/579", {"-isenableappanalytics=true"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(collector.Batches().empty());
+  EXPECT_FALSE(fs::exists(home_.Dir() / "data/KTLocal"));
+}
+
+TEST_F(InstallerReports, AFailedDownloadReportsWhy) {
+  test::Collector collector;
+  test::ProgramResult run = Install(Collecting(collector.Url()), "/missing.exe");
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+
+  // The size probes of the HTTP client (on its worker thread) report each 404; the failed
+  // download reports its code last.
+  std::vector<Json::Value> records = collector.Records();
+  std::vector<std::string> reports = Reports(records);
+  ASSERT_GE(reports.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 3),
+            (std::vector<std::string>{"KtEventView:安装中", "KtEventTask:下载器启动",
+                                      "KtEventTask:开始下载大包"}));
+  size_t probeReports = 0;
+  for (size_t i = 3; i < records.size(); ++i) {
+    EXPECT_EQ(reports[i], "KtEventTask:下载失败原因");
+    probeReports += records[i]["properties"]["kt_reason"] == "1.获取文件大小的状态码为=404；";
+  }
+  EXPECT_GE(probeReports, 1u);
+  std::string last = records.back()["properties"]["kt_reason"].asString();
+  EXPECT_TRUE(last.starts_with(":1.code=")) << last;
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The device identity and where the tracker keeps its files, on real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "analytics/tracker/tracker_files.h"
+#include "analytics/tracker/tracker_identity.h"
+#include "platform/ini_file.h"
+#include "platform/text_encoding.h"
+#include "tests/platform/scoped_env.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using namespace keltori::tracking;
+namespace fs = std::filesystem;
+
+std::string Value(const std::string& file, const wchar_t* section, const wchar_t* key) {
+  return platform::WideToUtf8(
+      platform::ReadPrivateProfileValue(platform::Utf8ToWide(file), section, key).value_or(L"-"));
+}
+
+class Identity : public testing::Test {
+ protected:
+  std::string Stored(const wchar_t* key) { return Value(config_, L"Base", key); }
+
+  test::TempDir dir_;
+  std::string config_ = dir_ / "app_KTSConfigure.ini";
+};
+
+TEST_F(Identity, FirstRunCreatesAndSavesTheDeviceId) {
+  TrackerIdentity identity(config_);
+  identity.Load();
+  identity.ResetForCollector("");  // the collector it was saved with: nothing changes
+  EXPECT_EQ(identity.distinctId().size(), 36u);
+  EXPECT_EQ(identity.primaryDistinctId(), identity.distinctId());
+  EXPECT_FALSE(identity.loggedIn());
+  EXPECT_EQ(Stored(L"DistinctId"), identity.distinctId());
+  EXPECT_EQ(Stored(L"isLogined"), "NG");
+
+  TrackerIdentity again(config_);
+  again.Load();
+  EXPECT_EQ(again.distinctId(), identity.distinctId()) << "the device keeps its id";
+  EXPECT_EQ(again.primaryDistinctId(), identity.distinctId());
+}
+
+TEST_F(Identity, ANewCollectorLogsTheUserOutAndSendsUnderTheDeviceId) {
+  test::WriteFile(config_,
+                  "[Base]\nDistinctId=user-7\nPrimaryDistinctId=DEVICE-1\nUserId=user-7\n"
+                  "UserVipLevel=2\nURL=http://old.example/sa\nisLogined=OK\n");
+  TrackerIdentity identity(config_);
+  identity.Load();
+  EXPECT_TRUE(identity.loggedIn());
+  EXPECT_EQ(identity.sendingId(), "user-7");
+  EXPECT_EQ(identity.vipLevel(), 2);
+
+  identity.ResetForCollector("http://new.example/sa");
+  EXPECT_FALSE(identity.loggedIn());
+  EXPECT_EQ(identity.userId(), "");
+  EXPECT_EQ(identity.sendingId(), "DEVICE-1");
+  EXPECT_EQ(Stored(L"URL"), "http://new.example/sa");
+  EXPECT_EQ(Stored(L"DistinctId"), "DEVICE-1");
+  EXPECT_EQ(Stored(L"isLogined"), "NG");
+  EXPECT_EQ(Stored(L"UserVipLevel"), "2");
+}
+
+TEST_F(Identity, LoginNeedsExactlyOkAndAUser) {
+  struct Case {
+    const char* stored;
+    bool loggedIn;
+  } cases[] = {
+      {"UserId=u1\nisLogined=OK\n", true},
+      {"UserId=u1\nisLogined=ok\n", false},
+      {"UserId=\nisLogined=OK\n", false},
+      {"UserId=u1\n", false},
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(config_, std::string("[Base]\nDistinctId=d1\nURL=u\n") + c.stored);
+    TrackerIdentity identity(config_);
+    identity.Load();
+    identity.ResetForCollector("u");
+    EXPECT_EQ(identity.loggedIn(), c.loggedIn) << c.stored;
+  }
+}
+
+TEST_F(Identity, ALongCollectorAddressIsKeptWhole) {
+  std::string url = "https://collector.example/sa?project=" + std::string(200, 'p');
+  TrackerIdentity first(config_);
+  first.Load();
+  first.ResetForCollector(url);
+  first.LogIn("user-1");
+  first.Save();
+
+  TrackerIdentity second(config_);
+  second.Load();
+  second.ResetForCollector(url);
+  EXPECT_TRUE(second.loggedIn()) << "the same collector keeps the login";
+  EXPECT_EQ(second.sendingId(), "user-1");
+  EXPECT_EQ(second.primaryDistinctId(), first.primaryDistinctId());
+}
+
+TEST_F(Identity, WithoutAFileItLivesInMemory) {
+  TrackerIdentity identity("");
+  identity.Load();
+  identity.ResetForCollector("http://c.example/");
+  EXPECT_EQ(identity.distinctId().size(), 36u);
+  identity.SaveAppInfo("store", "app", "1.0");
+  EXPECT_TRUE(fs::is_empty(dir_.Path()));
+}
+
+TEST(TrackerFiles, DefaultFolderUnderLocalApplicationData) {
+  test::TempDir home;
+  test::TempDir exe;
+  test::ScopedEnv data("XDG_DATA_HOME", home / "data");
+  TrackerFiles files = FindTrackerFiles(platform::Utf8ToWide(exe.Path()), "Quorvane.downloader");
+  EXPECT_EQ(files.dataFolder, home / "data/KTLocal/Quorvane.downloader/");
+  EXPECT_EQ(files.configFile, files.dataFolder + "Quorvane.downloader_KTSConfigure.ini");
+  EXPECT_TRUE(fs::is_directory(files.dataFolder));
+  EXPECT_EQ(DefaultLogPath(files, "Quorvane.downloader"),
+            files.dataFolder + "Quorvane.downloader_KTSLog.txt");
+}
+
+TEST(TrackerFiles, SetIniBesideTheExecutablePointsElsewhere) {
+  test::TempDir home;
+  test::TempDir exe;
+  test::ScopedEnv data("XDG_DATA_HOME", home / "data");
+  struct Case {
+    const char* setIniName;
+    std::string value;
+    std::string config;  // "" for the default folder
+  } cases[] = {
+      {"Set.ini", home / "x/y.ini", home / "x/y.ini"},
+      {"set.ini", home / "x/y.ini", home / "x/y.ini"},
+      // Separators of the desktop system read as folders.
+      {"Set.ini", "\\" + (home / "x\\deep\\z.ini").substr(1), home / "x/deep/z.ini"},
+      {"Set.ini", "plain.ini", ""},  // no folder in it: ignored
+      {"Set.ini", "", ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove(exe / "Set.ini");
+    fs::remove(exe / "set.ini");
+    test::WriteFile(exe / c.setIniName, "[Install]\nKTAnalyticsIni=" + c.value + "\n");
+    TrackerFiles files = FindTrackerFiles(platform::Utf8ToWide(exe.Path()), "app");
+    if (c.config.empty()) {
+      EXPECT_EQ(files.configFile, home / "data/KTLocal/app/app_KTSConfigure.ini") << c.value;
+    } else {
+      EXPECT_EQ(files.configFile, c.config) << c.value;
+      EXPECT_EQ(files.dataFolder, fs::path(c.config).parent_path().string() + "/");
+      EXPECT_TRUE(fs::is_directory(files.dataFolder)) << "created with its parents";
+    }
+  }
+}
+
+}  // namespace
