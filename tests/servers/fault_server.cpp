@@ -213,12 +213,12 @@ FaultServer::Slice FaultServer::SliceFor(const std::string& range) const {
   Slice slice{200, 0, size, ""};
   if (range.rfind("bytes=", 0) != 0)
     return slice;
-  const std::string spec = range.substr(6);
-  const size_t dash = spec.find('-');
+  const std::string bounds = range.substr(6);
+  const size_t dash = bounds.find('-');
   if (dash == std::string::npos || dash == 0)
     return slice;
-  const int64_t first = std::atoll(spec.substr(0, dash).c_str());
-  int64_t last = dash + 1 < spec.size() ? std::atoll(spec.substr(dash + 1).c_str()) : size - 1;
+  const int64_t first = std::atoll(bounds.substr(0, dash).c_str());
+  int64_t last = dash + 1 < bounds.size() ? std::atoll(bounds.substr(dash + 1).c_str()) : size - 1;
   if (first >= size)
     return {416, 0, 0, "\r\nContent-Range: bytes */" + std::to_string(size)};
   last = std::min(last, size - 1);
