@@ -68,7 +68,8 @@ std::wstring CDownloadInstaller::LastCleanedPackage() {
 void CDownloadInstaller::Start() {
   // The downloader and the package runner keep the path of the first start, so that is
   // the file to make runnable and to clean up, whatever folder a later start chose.
-  if (!downloader_) packageFile_ = GetPackagePath();
+  if (!downloader_)
+    packageFile_ = GetPackagePath();
   const InstallerSettings& settings = InstallerSettings::Instance();
   KT_LOG(kStartTag, 189, L"DL_TYPE=%d\r\n", settings.DownloadType);
   if (!downloader_) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 #include "platform/win_defs.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 #include "platform/text_encoding.h"
 #include "utils/folders.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
-#include "platform/special_folders.h"
+#include "platform/known_folders.h"
 #include "platform/text_encoding.h"
 
 namespace platform {

@@ -176,33 +176,16 @@ struct Collector::Request {
 };
 
 Collector::Collector() {
-  listener_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int pipeFds[2];
-  if (!listener_ ||
-      bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_.Get(), 64) != 0 ||
-      getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::runtime_error("the collector cannot listen");
-  wakeRead_.Reset(pipeFds[0]);
-  wakeWrite_.Reset(pipeFds[1]);
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread(&Collector::Loop, this);
 }
 
 Collector::~Collector() {
-  stopping_ = true;
-  // The pipe stays readable from now on, so every wait of the collector's thread ends.
-  [[maybe_unused]] ssize_t ignored = write(wakeWrite_.Get(), "x", 1);
+  listener_.Stop();
   thread_.join();
 }
 
 std::string Collector::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://127.0.0.1:" + std::to_string(listener_.Port()) + path;
 }
 
 std::string Collector::DownUrl() {
@@ -245,11 +228,8 @@ std::vector<Json::Value> Collector::Records() const {
 }
 
 void Collector::Loop() {
-  while (WaitFor(listener_.Get(), POLLIN, -1)) {
-    platform::UniqueFd connection(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection)
-      Serve(std::move(connection));
-  }
+  for (platform::UniqueFd connection; (connection = listener_.Accept());)
+    Serve(std::move(connection));
 }
 
 void Collector::Serve(platform::UniqueFd connection) {
@@ -370,16 +350,7 @@ void Collector::HangUntilClientLeaves(int fd) {
 }
 
 bool Collector::WaitFor(int fd, short events, int timeoutMs) const {
-  pollfd fds[2] = {{fd, events, 0}, {wakeRead_.Get(), POLLIN, 0}};
-  while (!stopping_) {
-    const int ready = poll(fds, 2, timeoutMs);
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0 || fds[1].revents)
-      return false;
-    return fds[0].revents != 0;
-  }
-  return false;
+  return listener_.WaitFor(fd, events, timeoutMs);
 }
 
 }  // namespace test

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "tests/servers/loopback_listener.h"
 
 namespace test {
 
@@ -78,11 +79,7 @@ class Collector {
   // true only in the first case.
   bool WaitFor(int fd, short events, int timeoutMs = 10000) const;
 
-  platform::UniqueFd listener_;
-  platform::UniqueFd wakeRead_;
-  platform::UniqueFd wakeWrite_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  LoopbackListener listener_{64};
 
   mutable std::mutex mutex_;
   Answer answer_ = Answer::kOk;

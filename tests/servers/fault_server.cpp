@@ -58,28 +58,11 @@ struct FaultServer::Slice {
 };
 
 FaultServer::FaultServer(std::string body) : body_(std::move(body)) {
-  listener_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int pipeFds[2];
-  if (!listener_ ||
-      bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener_.Get(), 16) != 0 ||
-      getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::runtime_error("the fault server cannot listen");
-  wakeRead_.Reset(pipeFds[0]);
-  wakeWrite_.Reset(pipeFds[1]);
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread(&FaultServer::Loop, this);
 }
 
 FaultServer::~FaultServer() {
-  stopping_ = true;
-  // The pipe stays readable from now on, so every wait of the server thread ends.
-  [[maybe_unused]] ssize_t ignored = write(wakeWrite_.Get(), "x", 1);
+  listener_.Stop();
   thread_.join();
 }
 
@@ -90,7 +73,7 @@ void FaultServer::Script(const std::string& method, std::vector<Behaviour> behav
 }
 
 std::string FaultServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://127.0.0.1:" + std::to_string(listener_.Port()) + path;
 }
 
 std::vector<FaultServer::Request> FaultServer::Requests() const {
@@ -108,11 +91,8 @@ std::vector<FaultServer::Request> FaultServer::Requests(const std::string& metho
 }
 
 void FaultServer::Loop() {
-  while (WaitFor(listener_.Get(), POLLIN)) {
-    platform::UniqueFd connection(accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection)
-      Serve(std::move(connection));
-  }
+  for (platform::UniqueFd connection; (connection = listener_.Accept());)
+    Serve(std::move(connection));
 }
 
 void FaultServer::Serve(platform::UniqueFd connection) {
@@ -228,16 +208,7 @@ FaultServer::Slice FaultServer::SliceFor(const std::string& range) const {
 }
 
 bool FaultServer::WaitFor(int fd, short events, int timeoutMs) const {
-  pollfd fds[2] = {{fd, events, 0}, {wakeRead_.Get(), POLLIN, 0}};
-  while (!stopping_) {
-    const int ready = poll(fds, 2, timeoutMs);
-    if (ready < 0 && errno == EINTR)
-      continue;
-    if (ready <= 0 || fds[1].revents)
-      return false;
-    return fds[0].revents != 0;
-  }
-  return false;
+  return listener_.WaitFor(fd, events, timeoutMs);
 }
 
 bool FaultServer::SendAll(int fd, const char* data, size_t size) const {
@@ -257,17 +228,7 @@ bool FaultServer::SendAll(int fd, const char* data, size_t size) const {
 }
 
 bool FaultServer::Pause(std::chrono::milliseconds pause) const {
-  pollfd wake = {wakeRead_.Get(), POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + pause;
-  while (!stopping_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
-      return true;
-    if (poll(&wake, 1, static_cast<int>(left.count())) > 0)
-      return false;
-  }
-  return false;
+  return listener_.Pause(pause);
 }
 
 }  // namespace test

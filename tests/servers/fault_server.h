@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/unique_fd.h"
+#include "tests/servers/loopback_listener.h"
 
 namespace test {
 
@@ -67,7 +68,7 @@ class FaultServer {
   void Script(const std::string& method, std::vector<Behaviour> behaviours);
 
   std::string Url(const std::string& path) const;
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
 
   // Every request received so far, in order.
   std::vector<Request> Requests() const;
@@ -90,11 +91,7 @@ class FaultServer {
   bool Pause(std::chrono::milliseconds pause) const;
 
   const std::string body_;
-  platform::UniqueFd listener_;
-  platform::UniqueFd wakeRead_;
-  platform::UniqueFd wakeWrite_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  LoopbackListener listener_{16};
 
   mutable std::mutex mutex_;
   std::map<std::string, std::vector<Behaviour>> scripts_;
