@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/paths.h"
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "platform/win_defs.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/ini_file.h"
+#include "platform/known_folders.h"
 #include "platform/module_path.h"
 #include "platform/paths.h"
-#include "platform/known_folders.h"
 #include "platform/text_encoding.h"
 #include "platform/user_registry.h"
 #include "ui/install_dir_rules.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/ini_file.h"
-#include "platform/paths.h"
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "utils/folders.h"
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "platform/ini_file.h"
-#include "platform/paths.h"
 #include "platform/known_folders.h"
+#include "platform/paths.h"
 #include "platform/text_encoding.h"
 
 namespace platform {

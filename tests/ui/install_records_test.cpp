@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "platform/known_folders.h"
 #include "platform/module_path.h"
 #include "platform/paths.h"
-#include "platform/known_folders.h"
 #include "platform/text_encoding.h"
 #include "platform/user_registry.h"
 #include "tests/platform/scoped_env.h"
