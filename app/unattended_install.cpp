@@ -1,7 +1,6 @@
 #include "app/unattended_install.h"
 
 #include <cstdio>
-#include <cwchar>
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
@@ -22,10 +21,7 @@ void PrintLine(const std::wstring& line) {
 }
 
 std::wstring FailureReason(double code, const std::wstring& text) {
-  wchar_t reason[600];
-  std::swprintf(reason, std::size(reason), L":1.code=%ld；2.msg=%ls", static_cast<long>(code),
-                text.c_str());
-  return reason;
+  return L":1.code=" + std::to_wstring(static_cast<long>(code)) + L"；2.msg=" + text;
 }
 
 }  // namespace

@@ -121,20 +121,24 @@ TEST_F(InstallerReports, AFailedDownloadReportsWhy) {
   test::ProgramResult run = Install(Collecting(collector.Url()), "/missing.exe");
   EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
 
-  // The size probes of the HTTP client (on its worker thread) report each 404; the failed
-  // download reports its code last.
+  // The size probes of the HTTP client report each 404 from its worker thread, so they may
+  // come before or between the run's own reports; the failed download reports its code last.
   std::vector<Json::Value> records = collector.Records();
   std::vector<std::string> reports = Reports(records);
-  ASSERT_GE(reports.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 3),
-            (std::vector<std::string>{"KtEventView:安装中", "KtEventTask:下载器启动",
-                                      "KtEventTask:开始下载大包"}));
+  std::vector<std::string> runReports;
   size_t probeReports = 0;
-  for (size_t i = 3; i < records.size(); ++i) {
-    EXPECT_EQ(reports[i], "KtEventTask:下载失败原因");
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (reports[i] != "KtEventTask:下载失败原因") {
+      runReports.push_back(reports[i]);
+      continue;
+    }
     probeReports += records[i]["properties"]["kt_reason"] == "1.获取文件大小的状态码为=404；";
   }
+  EXPECT_EQ(runReports, (std::vector<std::string>{"KtEventView:安装中", "KtEventTask:下载器启动",
+                                                  "KtEventTask:开始下载大包"}));
   EXPECT_GE(probeReports, 1u);
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(reports.back(), "KtEventTask:下载失败原因");
   std::string last = records.back()["properties"]["kt_reason"].asString();
   EXPECT_TRUE(last.starts_with(":1.code=")) << last;
 }
