@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,12 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
 
 std::string BinPath(const std::string& name) {
   return std::string(QUORVANE_BIN_DIR) + "/" + name;
+}
+
+std::string PackageFromProgram(const std::string& name) {
+  std::string bytes = ReadFile(BinPath(name));
+  bytes.resize(std::max<size_t>(bytes.size(), 1536 * 1024), '\0');
+  return bytes;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -39,6 +39,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
 // Path of a program built into <build>/bin.
 std::string BinPath(const std::string& name);
 
+// The bytes of a program from <build>/bin padded with zeros past the 1 MiB the curl-based
+// downloaders require (trailing bytes do not disturb an executable): a package to serve.
+std::string PackageFromProgram(const std::string& name);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 

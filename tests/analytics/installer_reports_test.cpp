@@ -15,17 +15,10 @@ namespace fs = std::filesystem;
 
 constexpr char kApp[] = "Quorvane.downloader";
 
-// Pads a program past the 1 MiB the curl-based downloaders require.
-std::string Padded(const std::string& program) {
-  std::string bytes = test::ReadFile(test::BinPath(program));
-  bytes.resize(std::max<size_t>(bytes.size(), 1536 * 1024), '\0');
-  return bytes;
-}
-
 class InstallerReports : public testing::Test {
  protected:
   InstallerReports() {
-    std::string package = Padded("demo-package");
+    std::string package = test::PackageFromProgram("demo-package");
     std::string md5 = test::Md5Hex(package);
     server_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{
         .locations = "location = /software/579 { return 302 /pkg/" + md5 + "/setup.exe; }"});

@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pads a program past the 1 MiB the curl-based downloaders require.
-std::string Padded(const std::string& program) {
-  std::string bytes = test::ReadFile(test::BinPath(program));
-  bytes.resize(std::max<size_t>(bytes.size(), 1536 * 1024), '\0');
-  return bytes;
-}
-
 class UnattendedInstall : public testing::Test {
  protected:
   // Serves `package` at /software/579, which redirects to /pkg/<md5>/setup.exe.
@@ -53,7 +46,7 @@ class UnattendedInstall : public testing::Test {
 };
 
 TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
-  std::string url = Serve(Padded("demo-package"));
+  std::string url = Serve(test::PackageFromProgram("demo-package"));
   std::string folder = target_ / "Vael quist";
 
   auto first = Install(url, folder);
@@ -80,7 +73,7 @@ TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
 }
 
 TEST_F(UnattendedInstall, ExitCodesTellWhatFailed) {
-  std::string url = Serve(Padded("status-child"));
+  std::string url = Serve(test::PackageFromProgram("status-child"));
   std::string folder = target_ / "app";
   fs::create_directories(folder);
 
@@ -102,7 +95,7 @@ TEST_F(UnattendedInstall, ExitCodesTellWhatFailed) {
 }
 
 TEST_F(UnattendedInstall, FailedRemovalOfTheOldVersionStopsTheInstall) {
-  std::string url = Serve(Padded("demo-package"));
+  std::string url = Serve(test::PackageFromProgram("demo-package"));
   std::string folder = target_ / "app";
   // A recorded installation whose uninstaller (run from the private work folder) fails.
   fs::create_directories(folder);

@@ -20,23 +20,16 @@ namespace {
 
 using platform::FromNativePath;
 
-// The stand-in package: the status-child program, padded past the 1 MiB the curl-based
-// downloaders require (trailing bytes do not disturb an executable).
-std::string PackageBytes() {
-  std::string bytes = test::ReadFile(test::BinPath("status-child"));
-  bytes.resize(std::max<size_t>(bytes.size(), 1536 * 1024), '\0');
-  return bytes;
-}
-
 // Settings the pipeline reads, restored after each test.
 class Pipeline : public testing::Test {
  protected:
   void SetUp() override { saved_ = InstallerSettings::Instance(); }
   void TearDown() override { InstallerSettings::Instance() = saved_; }
 
-  // Serves the package at a short address that redirects to /pkg/<md5>/setup.exe.
+  // Serves the stand-in package (the status-child program) at a short address that
+  // redirects to /pkg/<md5>/setup.exe.
   std::string ServePackage(test::NginxServer& server) {
-    std::string bytes = PackageBytes();
+    std::string bytes = test::PackageFromProgram("status-child");
     std::string md5 = test::Md5Hex(bytes);
     server.AddFile("/pkg/" + md5 + "/setup.exe", bytes);
     return server.Url("/short");
@@ -71,7 +64,7 @@ void WriteOldUninstaller(const std::string& path, const std::string& script) {
 }
 
 TEST_F(Pipeline, RemovesTheOldVersionDownloadsChecksAndInstalls) {
-  std::string md5 = test::Md5Hex(PackageBytes());
+  std::string md5 = test::Md5Hex(test::PackageFromProgram("status-child"));
   test::NginxServer server(Redirecting(md5));
   std::string url = ServePackage(server);
   std::filesystem::create_directories(installDir_);
