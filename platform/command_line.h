@@ -25,4 +25,9 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 // returned as it is when it is not empty and holds no space, tab or quote.
 std::wstring QuoteArgument(std::wstring_view argument);
 
+// Quotes the program (the first element) so that SplitCommandLine gives it back unchanged.
+// The program's element knows no escapes, so a path holding a double quote cannot be
+// represented: the result is then "" and the caller must not start anything.
+std::wstring QuoteProgram(std::wstring_view program);
+
 }  // namespace platform

@@ -108,4 +108,10 @@ std::wstring QuoteArgument(std::wstring_view argument) {
   return quoted;
 }
 
+std::wstring QuoteProgram(std::wstring_view program) {
+  if (program.empty() || program.find(L'"') != std::wstring_view::npos)
+    return L"";
+  return L"\"" + std::wstring(program) + L"\"";
+}
+
 }  // namespace platform

@@ -79,3 +79,14 @@ TEST(QuoteArgument, EveryArgumentSurvivesTheSplitter) {
 }
 
 }  // namespace
+
+TEST(QuoteProgram, SurvivesTheSplitterOrIsRefused) {
+  for (std::wstring program : {L"/opt/app/setup.exe", L"/opt/my app/setup.exe", L"/a\\b/\\"}) {
+    EXPECT_EQ(platform::SplitCommandLine(platform::QuoteProgram(program) + L" -x"),
+              (Elements{program, L"-x"}))
+        << program;
+  }
+  // A quote would end the program's element early and name another program.
+  EXPECT_EQ(platform::QuoteProgram(L"/tmp/x\" /a/evil"), L"");
+  EXPECT_EQ(platform::QuoteProgram(L""), L"");
+}
