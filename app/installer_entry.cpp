@@ -30,8 +30,14 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
 
   InstanceMutex mutex(kInstanceName);
   mutex.Create();
-  if (!mutex.IsHeld())
+  if (!mutex.IsHeld()) {
+    // The settings stay untouched; a copy tells whether a script is waiting for a line.
+    InstallerSettings asked = settings;
+    asked.ParseCommandLine(commandLine);
+    if (asked.Silent)
+      steps.SayAnotherInstanceRuns();
     return kExitAnotherInstance;
+  }
 
   // Analytics sees the configuration file but not yet the command line.
   steps.InitAnalytics();

@@ -25,6 +25,8 @@ class StartupSteps {
   virtual void DestroyMainWindow() = 0;
   // Instead of the window: the unattended install; returns the process's exit code.
   virtual int RunUnattendedInstall() = 0;
+  // An unattended install that finds another installer running says so before it exits.
+  virtual void SayAnotherInstanceRuns() = 0;
 };
 
 inline constexpr wchar_t kInstanceName[] = L"Installer_Quorvane";

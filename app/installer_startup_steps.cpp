@@ -30,3 +30,7 @@ void InstallerStartupSteps::ReleaseAnalytics() {
 int InstallerStartupSteps::RunUnattendedInstall() {
   return UnattendedInstall(InstallerSettings::Instance()).Run();
 }
+
+void InstallerStartupSteps::SayAnotherInstanceRuns() {
+  UnattendedInstall::SayAnotherInstallerRuns();
+}

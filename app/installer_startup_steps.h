@@ -18,4 +18,5 @@ class InstallerStartupSteps : public StartupSteps {
   void RunMainWindowModal() override {}
   void DestroyMainWindow() override {}
   int RunUnattendedInstall() override;
+  void SayAnotherInstanceRuns() override;
 };

@@ -1,8 +1,12 @@
 // The unattended install ("-silent=true"): no window, the default choices (both shortcut
 // flags set, the default folder or the one given with "-installdir"), an existing
-// installation updated without asking. It prints a line on each change of the progress
+// installation updated without asking. It prints a line on each rise of the progress
 // percentage and a last line with the outcome and the folder, writes the same records and
 // makes the same analytics reports as the wizard window, and returns an exit code.
+//
+// SIGINT, SIGTERM and SIGHUP stop it in order: a download ends at once, a running package
+// or uninstaller is left to finish (nothing is left half-installed by the installer), the
+// package file is removed, the outcome is printed and the exit code is 128 + the signal.
 #pragma once
 
 #include <condition_variable>
@@ -10,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "install/download_installer.h"
 #include "ui/install_records.h"
 #include "ui/progress_model.h"
 
@@ -20,7 +25,9 @@ enum UnattendedExit : int {
   kUnattendedDownloadFailed = 2,
   kUnattendedInstallFailed = 3,
   kUnattendedUninstallFailed = 4,
-  kUnattendedRefused = 5,  // the product runs, the folder is invalid or too little space
+  kUnattendedRefused = 5,       // the product runs, the folder is invalid or too little space
+  kUnattendedNotRecorded = 6,   // installed, but its records could not be written
+  kUnattendedSignalBase = 128,  // + the number of the signal that stopped the install
 };
 
 class UnattendedInstall {
@@ -30,18 +37,28 @@ class UnattendedInstall {
   // Installs and returns one of the UnattendedExit codes.
   int Run();
 
+  // The one line of an unattended install that another installer keeps from running.
+  static void SayAnotherInstallerRuns();
+
  private:
   struct StageEvent {
     int code;
     double value;
     std::wstring text;
   };
-
   // The checks made before anything is started; kUnattendedInstalled when all pass.
   int CheckBeforeInstall();
+  void Post(StageEvent event);
+  // Handles reports until the outcome is known.
+  void RunEvents(CDownloadInstaller& pipeline);
   // Takes one report of the pipeline on this thread; returns true once the outcome is known.
-  bool OnStageEvent(const StageEvent& event);
+  bool OnStageEvent(const StageEvent& event, CDownloadInstaller& pipeline);
+  bool OnSignal(int signal, CDownloadInstaller& pipeline);
+  bool OnInstalled();
+  bool OnInstallFailed(const StageEvent& event, bool oldVersionRemoved);
   void PrintProgress(int percent);
+  // What a wait at `stage` waits for, said when it lasts.
+  static std::wstring WaitingText(CDownloadInstaller::Stage stage);
   int Finish(int exitCode, const std::wstring& line);
 
   const InstallerSettings& settings_;
@@ -51,10 +68,15 @@ class UnattendedInstall {
   std::wstring uninstallEntry_;
   int printedPercent_ = -1;
   bool downloaderStartedReported_ = false;
+  bool integrityFailed_ = false;  // the last download run's checksum did not match
+  // The stage the reports handled so far tell of.
+  CDownloadInstaller::Stage stage_ = CDownloadInstaller::Stage::kDownloading;
+  int signal_ = 0;  // the signal that stopped the install, 0 when none did
   int exitCode_ = kUnattendedInstalled;
   std::wstring outcomeLine_;
 
-  // Reports travel from the pipeline's workers to the thread that runs Run().
+  // Reports travel from the pipeline's workers (and the signal watcher) to the thread that
+  // runs Run().
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<StageEvent> events_;

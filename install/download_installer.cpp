@@ -6,6 +6,7 @@
 
 #include "app/installer_settings.h"
 #include "download/downloader_factory.h"
+#include "platform/command_line.h"
 #include "platform/paths.h"
 #include "utils/debug_log.h"
 #include "utils/folders.h"
@@ -18,6 +19,7 @@ constexpr wchar_t kDownloadTag[] = L"CDownloadInstaller::Start::DownloadStage";
 constexpr wchar_t kUninstallTag[] = L"CDownloadInstaller::Start::UninstallStage";
 constexpr wchar_t kInstallTag[] = L"CDownloadInstaller::Start::InstallStage";
 constexpr wchar_t kUninstallerCopyName[] = L"Quorvane_un_asa.exe";
+constexpr wchar_t kPackageName[] = L"__Package_Quorvane.exe";
 constexpr wchar_t kProductExe[] = L"Quorvane.exe";
 
 std::mutex g_cleanupMutex;
@@ -37,8 +39,14 @@ CDownloadInstaller::CDownloadInstaller(StageCallback callback, std::wstring url,
       adminAccount_(adminAccount) {}
 
 CDownloadInstaller::~CDownloadInstaller() {
-  uninstallRunner_.reset();
+  {
+    std::lock_guard lock(stageMutex_);
+    stopped_ = true;  // nothing new starts while the stages are released
+  }
+  // Each stage may start the next from its reports, so they go in the order they run:
+  // releasing one waits for a report of its in progress.
   downloader_.reset();
+  uninstallRunner_.reset();
   packageRunner_.reset();
 }
 
@@ -57,7 +65,13 @@ void CDownloadInstaller::Init(std::wstring url, std::wstring /*existingInstallDi
 }
 
 std::wstring CDownloadInstaller::GetPackagePath() const {
-  return platform::JoinPath(installDir_, L"__Package_Quorvane.exe");
+  std::wstring workDir = Utils::GetTempWorkDir();
+  return workDir.empty() ? L"" : platform::JoinPath(workDir, kPackageName);
+}
+
+bool CDownloadInstaller::OldVersionRemoved() const {
+  std::lock_guard lock(stageMutex_);
+  return oldVersionRemoved_;
 }
 
 std::wstring CDownloadInstaller::LastCleanedPackage() {
@@ -67,11 +81,17 @@ std::wstring CDownloadInstaller::LastCleanedPackage() {
 
 void CDownloadInstaller::Start() {
   // The downloader and the package runner keep the path of the first start, so that is
-  // the file to make runnable and to clean up, whatever folder a later start chose.
+  // the file to make runnable and to clean up.
   if (!downloader_)
     packageFile_ = GetPackagePath();
   const InstallerSettings& settings = InstallerSettings::Instance();
   KT_LOG(kStartTag, 189, L"DL_TYPE=%d\r\n", settings.DownloadType);
+  {
+    std::lock_guard lock(stageMutex_);
+    stopped_ = false;
+    oldVersionRemoved_ = false;
+    stage_ = Stage::kDownloading;
+  }
   if (!downloader_) {
     downloader_ = CreateDownloader(
         settings.DownloadType,
@@ -81,11 +101,14 @@ void CDownloadInstaller::Start() {
         url_, packageFile_);
   }
   if (!packageRunner_) {
+    // A path the command line cannot carry becomes "", which the runner reports as a
+    // package it cannot start.
     packageRunner_ = std::make_unique<CInstaller>(
         [this](int code, double value, const std::wstring& text) {
           OnInstallStage(code, value, text);
         },
-        L"\"" + packageFile_ + L"\"", installDir_, desktopShortcut_, quickLaunch_, adminAccount_);
+        platform::QuoteProgram(packageFile_), installDir_, desktopShortcut_, quickLaunch_,
+        adminAccount_);
   }
   packageRunner_->InstallDir = installDir_;
   packageRunner_->CreateDesktopShortcut = desktopShortcut_;
@@ -93,12 +116,77 @@ void CDownloadInstaller::Start() {
   packageRunner_->AdminAccount = adminAccount_;
   packageRunner_->ProcessAdmin = processAdmin_;
   packageRunner_->InstallLanguage = installLanguage_;
+  downloader_->start();
+}
 
-  if (!oldUninstallerPath_.empty() && platform::PathExists(oldUninstallerPath_)) {
-    StartUninstaller();
-  } else {
-    downloader_->start();
+CDownloadInstaller::Stage CDownloadInstaller::Stop() {
+  std::unique_ptr<CDownloader> downloader;
+  {
+    std::lock_guard lock(stageMutex_);
+    stopped_ = true;
+    downloader = std::move(downloader_);
   }
+  // Ends a running transfer; waits for a report in progress, which may have started the
+  // next stage before it saw the stop.
+  downloader.reset();
+  Stage stage;
+  {
+    std::lock_guard lock(stageMutex_);
+    stage = stage_;
+  }
+  if (stage == Stage::kDownloading) {
+    CleanupPackage();
+    SetStage(Stage::kIdle);
+  }
+  return stage;
+}
+
+bool CDownloadInstaller::Advance(Stage next) {
+  if (!Stopped()) {
+    SetStage(next);
+    return true;
+  }
+  CleanupPackage();
+  SetStage(Stage::kIdle);
+  return false;
+}
+
+void CDownloadInstaller::SetStage(Stage stage) {
+  {
+    std::lock_guard lock(stageMutex_);
+    stage_ = stage;
+  }
+  stageChanged_.notify_all();
+}
+
+bool CDownloadInstaller::Stopped() const {
+  std::lock_guard lock(stageMutex_);
+  return stopped_;
+}
+
+void CDownloadInstaller::WaitUntilIdle() {
+  std::unique_lock lock(stageMutex_);
+  stageChanged_.wait(lock, [this] { return stage_ == Stage::kIdle; });
+}
+
+bool CDownloadInstaller::PreparePackage() {
+  // The work folder is private, so only this process wrote the file; still, refuse to run
+  // anything but the regular file it wrote there.
+  if (platform::MakeOwnerExecutable(packageFile_))
+    return true;
+  KT_LOG(kDownloadTag, __LINE__, L"package not runnable: %ls\r\n", packageFile_.c_str());
+  return false;
+}
+
+void CDownloadInstaller::RunPackage() {
+  if (!PreparePackage()) {
+    // Reported as the runner reports a package it cannot start.
+    stageCallback_(IST_CODE_FAIL, 2.0, L"");
+    CleanupPackage();
+    SetStage(Stage::kIdle);
+    return;
+  }
+  packageRunner_->Run();
 }
 
 void CDownloadInstaller::StartUninstaller() {
@@ -115,11 +203,13 @@ void CDownloadInstaller::StartUninstaller() {
       },
       copyPath, oldFolder);
   if (InstallerSettings::Instance().InstallNew) {
-    while (Utils::FindProcessByName(kProductExe) != 0) {
+    while (Utils::FindProcessByName(kProductExe) != 0 && !Stopped()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  uninstallRunner_->Start();
+  // Re-checked after the wait: a stop meanwhile leaves the old version in place.
+  if (Advance(Stage::kUninstalling))
+    uninstallRunner_->Start();
 }
 
 void CDownloadInstaller::OnDownloadStage(int code, double value, const std::wstring& text) {
@@ -134,25 +224,43 @@ void CDownloadInstaller::OnDownloadStage(int code, double value, const std::wstr
       break;
     case DL_CODE_SUCCESS:
       KT_LOG(kDownloadTag, 84, L"DOWNLOAD_SUCCESS\r\n");
-      // The package becomes runnable only now that it is complete and checked.
-      platform::MakeOwnerExecutable(packageFile_);
-      packageRunner_->Run();
+      // Only now that its replacement is here and checked does the old version go.
+      if (!oldUninstallerPath_.empty() && platform::PathExists(oldUninstallerPath_)) {
+        if (Advance(Stage::kUninstalling))
+          StartUninstaller();
+      } else if (Advance(Stage::kInstalling)) {
+        RunPackage();
+      }
       KT_LOG(kDownloadTag, 109, L"DL_CODE_SUCCESS\r\n");
       break;
     case DL_CODE_FAIL:
       KT_LOG(kDownloadTag, 95, L"DL_CODE_FAIL\r\n");
       CleanupPackage();
+      SetStage(Stage::kIdle);
       break;
-    case DL_CODE_RETRY:
+    case DL_CODE_RETRY: {
       KT_LOG(kDownloadTag, 101, L"DL_CODE_RETRY\r\n");
-      downloader_->start();
+      // Stop() may be releasing the downloader; it waits for this report to end first.
+      CDownloader* downloader = nullptr;
+      {
+        std::lock_guard lock(stageMutex_);
+        if (!stopped_)
+          downloader = downloader_.get();
+      }
+      if (downloader)
+        downloader->start();
       break;
+    }
     default:
       break;
   }
 }
 
 void CDownloadInstaller::OnUninstallStage(int code, double value, const std::wstring& text) {
+  if (code == UNIST_CODE_SUCCESS) {
+    std::lock_guard lock(stageMutex_);
+    oldVersionRemoved_ = true;  // before the owner hears of it
+  }
   stageCallback_(code, value, text);
   switch (code) {
     case UNIST_CODE_PROGRESS:
@@ -160,13 +268,18 @@ void CDownloadInstaller::OnUninstallStage(int code, double value, const std::wst
       break;
     case UNIST_CODE_SUCCESS:
       KT_LOG(kUninstallTag, 129, L"UNIST_CODE_SUCCESS\r\n");
-      downloader_->start();
+      if (Advance(Stage::kInstalling))
+        RunPackage();
       break;
     case UNIST_CODE_FAIL:
       KT_LOG(kUninstallTag, 136, L"UNIST_CODE_FAIL\r\n");
+      CleanupPackage();
+      SetStage(Stage::kIdle);
       break;
     case UNIST_CODE_ERROR:
       KT_LOG(kUninstallTag, 142, L"UNIST_CODE_ERROR\r\n");
+      CleanupPackage();
+      SetStage(Stage::kIdle);
       break;
     default:
       break;
@@ -185,10 +298,12 @@ void CDownloadInstaller::OnInstallStage(int code, double value, const std::wstri
     case IST_CODE_SUCCESS:
       KT_LOG(kInstallTag, 171, L"INSTALL_SUCCESS\r\n");
       CleanupPackage();
+      SetStage(Stage::kIdle);
       break;
     case IST_CODE_FAIL:
       KT_LOG(kInstallTag, 183, L"IST_CODE_FAIL\r\n");
       CleanupPackage();
+      SetStage(Stage::kIdle);
       break;
     default:
       break;

@@ -1,14 +1,22 @@
-// The install pipeline: removes an older version (when one is recorded), downloads the
-// package, runs it, and passes every stage report to the owner's callback before reacting
-// to it itself.
+// The install pipeline: downloads and checks the package, removes an older version (when
+// one is recorded), runs the package, and passes every stage report to the owner's callback
+// before reacting to it itself.
 //
-//   [uninstall -> 5003 ->] download -> 1003 -> install -> 2003 / 2004
+//   download -> 1003 -> [uninstall -> 5003 ->] install -> 2003 / 2004
 //
-// Init and Start run on the owner's thread; the stages run on the workers' threads, one
-// stage at a time.
+// The old version is removed only once its replacement is on disk and checked, so a
+// download that fails or is cancelled never leaves the user without the product.
+//
+// The package lives in the private work folder from download to clean-up: no other account
+// can replace it between its check and its start, whoever may write to the install folder.
+//
+// Init, Start and Stop run on the owner's thread; the stages run on the workers' threads,
+// one stage at a time.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "download/downloader.h"
@@ -17,14 +25,17 @@
 
 class CDownloadInstaller {
  public:
+  enum class Stage { kIdle, kDownloading, kUninstalling, kInstalling };
+
   CDownloadInstaller(StageCallback callback, std::wstring url, std::wstring oldUninstallerPath,
                      std::wstring installDir, bool desktopShortcut, bool quickLaunch,
                      bool adminAccount);
   CDownloadInstaller(const CDownloadInstaller&) = delete;
   CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
-  // Stops the stages in the order that keeps every running worker away from a released
-  // object: the uninstaller (which may start the download), the downloader (which may
-  // start the package), then the package runner.
+  // Starts nothing new and releases the stages in the order they run, so no running worker
+  // meets a released object: the downloader (which may start the uninstaller or the
+  // package), the uninstaller (which may start the package), then the package runner. A
+  // running uninstaller or package is waited for, not killed.
   ~CDownloadInstaller();
 
   // The choices of one install request. `existingInstallDir` is not used by the pipeline.
@@ -32,11 +43,25 @@ class CDownloadInstaller {
             std::wstring installDir, bool desktopShortcut, bool quickLaunch, bool adminAccount,
             bool processAdmin, std::wstring installLanguage);
 
-  // Starts (or restarts) the pipeline; returns once the first stage is under way. With the
-  // setting InstallNew and an old version to remove, it first waits for the product to end.
+  // Starts (or restarts) the pipeline; returns once the download is under way.
   void Start();
 
-  // Where the package is downloaded: <install folder>/__Package_Quorvane.exe
+  // Starts no further stage and ends a running download at once (its reports stop; the
+  // package is cleaned up as after a failed download). A running uninstaller or package is
+  // left to finish. Returns the stage that was running: kUninstalling or kInstalling still
+  // report their end; then the pipeline goes idle (WaitUntilIdle).
+  Stage Stop();
+
+  // Waits until no stage runs any more and none will start: after a final report, or after
+  // Stop() once the running stage has ended. The reports of the stages come first.
+  void WaitUntilIdle();
+
+  // Whether the old version's uninstaller reported success in the last start: from then on
+  // a failure leaves the user without the product.
+  bool OldVersionRemoved() const;
+
+  // Where the package is downloaded: <private work folder>/__Package_Quorvane.exe, or ""
+  // when there is no private work folder.
   std::wstring GetPackagePath() const;
 
   // The package file deleted by the last cleanup (shared by every pipeline of the process).
@@ -46,8 +71,19 @@ class CDownloadInstaller {
   void OnDownloadStage(int code, double value, const std::wstring& text);
   void OnUninstallStage(int code, double value, const std::wstring& text);
   void OnInstallStage(int code, double value, const std::wstring& text);
+  // The stages after the download; each runs on the thread that reports the stage before.
   void StartUninstaller();
+  void RunPackage();
+  // Makes the checked package runnable; false when it is no longer the file that was
+  // checked (see PreparePackage in the source).
+  bool PreparePackage();
   void CleanupPackage();
+
+  // Moves to `next` unless Stop() came first; then the pipeline goes idle instead (and the
+  // package is cleaned up) and false is returned.
+  bool Advance(Stage next);
+  void SetStage(Stage stage);
+  bool Stopped() const;
 
   StageCallback stageCallback_;
   std::wstring url_;
@@ -60,8 +96,16 @@ class CDownloadInstaller {
   bool adminAccount_;
   bool processAdmin_ = false;
 
-  // Declared in the reverse of the order they are released in.
+  // The stage in progress, and whether Stop() was called; guarded, since Stop() runs on the
+  // owner's thread while a stage report may be handled on a worker.
+  mutable std::mutex stageMutex_;
+  std::condition_variable stageChanged_;
+  Stage stage_ = Stage::kIdle;
+  bool stopped_ = false;
+  bool oldVersionRemoved_ = false;
+
+  // Declared in the reverse of the order they run and are released in.
   std::unique_ptr<CInstaller> packageRunner_;
-  std::unique_ptr<CDownloader> downloader_;
   std::unique_ptr<UnInstaller> uninstallRunner_;
+  std::unique_ptr<CDownloader> downloader_;
 };

@@ -34,7 +34,10 @@ bool CopyFileOver(std::wstring_view from, std::wstring_view to);
 // Removes a file; false when it could not be removed (a missing file included).
 bool DeleteFile(std::wstring_view path);
 
-// Makes a file readable, writable and executable by its owner alone (0700).
+// Makes a file readable, writable and executable by its owner alone (0700). Refused (false)
+// unless the name is a regular file itself (not a link), owned by the effective user and
+// with no other name (hard link) through which someone else could have placed it: a file
+// about to be run must be the one this process wrote.
 bool MakeOwnerExecutable(std::wstring_view path);
 
 }  // namespace platform

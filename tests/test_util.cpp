@@ -1,6 +1,7 @@
 #include "tests/test_util.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,16 +27,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-ProgramResult RunProgram(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::string>& env,
-                         const std::string& workDir) {
-  TempDir capture;
-  std::string outPath = capture / "out";
-  std::string errPath = capture / "err";
-  pid_t pid = fork();
-  if (pid < 0)
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
+                                     const std::map<std::string, std::string>& env,
+                                     const std::string& workDir) {
+  std::string outPath = capture_ / "out";
+  std::string errPath = capture_ / "err";
+  pid_ = fork();
+  if (pid_ < 0)
     throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  if (pid_ == 0) {
     int in = open("/dev/null", O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -58,9 +58,38 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
     execv(args[0], args.data());
     _exit(127);
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
+}
+
+bool BackgroundProgram::WaitForOutput(const std::string& text) {
+  for (int waited = 0; waited < 60000; waited += 10) {
+    if (ReadFile(capture_ / "out").find(text) != std::string::npos)
+      return true;
+    // Once it has ended, what it printed is all there is (the status stays to be reaped).
+    siginfo_t info = {};
+    if (waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_)
+      return ReadFile(capture_ / "out").find(text) != std::string::npos;
+    usleep(10000);
+  }
+  return false;
+}
+
+void BackgroundProgram::Signal(int signal) {
+  if (pid_ > 0)
+    kill(pid_, signal);
+}
+
+ProgramResult BackgroundProgram::Finish() {
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0) {
+  }
+  pid_ = -1;
   ProgramResult result;
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);
@@ -68,9 +97,15 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
     result.signal = WTERMSIG(status);
     result.exitCode = 128 + result.signal;
   }
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.out = ReadFile(capture_ / "out");
+  result.err = ReadFile(capture_ / "err");
   return result;
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::string>& env,
+                         const std::string& workDir) {
+  return BackgroundProgram(argv, env, workDir).Finish();
 }
 
 std::string BinPath(const std::string& name) {

@@ -30,8 +30,31 @@ struct ProgramResult {
   std::string err;    // standard error
 };
 
-// Runs `argv` (argv[0] a path) to its end with the given extra environment variables
-// (an empty value removes the variable) and standard input from /dev/null.
+// A program started with the given extra environment variables (an empty value removes the
+// variable) and standard input from /dev/null; its output is captured. The destructor
+// kills a program that still runs.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::vector<std::string>& argv,
+                    const std::map<std::string, std::string>& env = {},
+                    const std::string& workDir = {});
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // Waits (up to a minute) until standard output holds `text`; false when the program
+  // ended without printing it.
+  bool WaitForOutput(const std::string& text);
+  void Signal(int signal);
+  // Waits for the end and returns what the program did.
+  ProgramResult Finish();
+
+ private:
+  TempDir capture_;
+  int pid_ = -1;
+};
+
+// Runs `argv` (argv[0] a path) to its end, as BackgroundProgram starts it.
 ProgramResult RunProgram(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env = {},
                          const std::string& workDir = {});

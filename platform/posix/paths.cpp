@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/text_encoding.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -85,7 +87,14 @@ bool DeleteFile(std::wstring_view path) {
 }
 
 bool MakeOwnerExecutable(std::wstring_view path) {
-  return ::chmod(NativePath(path).c_str(), S_IRWXU) == 0;
+  // Non-blocking, so a FIFO planted at the name cannot hold the open.
+  UniqueFd file(::open(NativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info;
+  if (!file || ::fstat(file.Get(), &info) != 0)
+    return false;
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1)
+    return false;
+  return ::fchmod(file.Get(), S_IRWXU) == 0;
 }
 
 }  // namespace platform

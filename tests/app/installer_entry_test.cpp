@@ -72,6 +72,7 @@ class RecordingSteps : public StartupSteps {
     Note("unattended");
     return 3;
   }
+  void SayAnotherInstanceRuns() override { Note("another instance"); }
 
   int httpInitResult = 0;
   std::vector<std::string> order;
@@ -221,6 +222,12 @@ TEST_F(InstallerProcess, RefusesToRunBesideAnotherInstaller) {
   auto refused = Run({});
   EXPECT_EQ(refused.exitCode, 255);  // -1
   EXPECT_EQ(refused.err.find("settings:"), std::string::npos) << "it stopped before start-up";
+  EXPECT_EQ(refused.out, "");
+  // A script running the unattended install gets one line that says why.
+  auto unattended = Run({"-silent=true"});
+  EXPECT_EQ(unattended.exitCode, 255);
+  EXPECT_EQ(unattended.out,
+            "Refused: another Vaelquist installer is running; try again when it has finished\n");
 
   running.Release();
   EXPECT_EQ(Run({}).exitCode, 0);
