@@ -13,6 +13,8 @@
 namespace {
 
 constexpr wchar_t kFailText[] = L"安装包安装失败";
+// Followed by how the package ended, for a package that ended abnormally without a verdict.
+constexpr wchar_t kAbnormalEndText[] = L"安装包异常退出，";
 
 const wchar_t* TrueFalse(bool flag) {
   return flag ? L"true" : L"false";
@@ -150,11 +152,16 @@ int CInstaller::Watch() {
   child_.ReadLines([this, &finalState](std::string_view bytes) {
     // Once the package has told its outcome, the rest of its output is only drained.
     if (finalState == kNoFinalState)
-      finalState = Parse(Utils::ToWide(bytes, codePage_));
+      finalState = Parse(platform::BytesToWide(bytes, codePage_));
   });
-  child_.WaitAndRelease();
-  // A package that ends without telling its outcome has installed.
-  if (finalState == kNoFinalState)
+  const ChildEnding ending = child_.WaitAndRelease();
+  if (finalState != kNoFinalState)
+    return 0;
+  // Without a verdict of its own, how the package ended tells: a crash or a failure status
+  // is no installation, a clean exit is one.
+  if (ending.Abnormal())
+    Report(IST_CODE_FAIL, 3.0, kAbnormalEndText + ending.Detail());
+  else
     Report(IST_CODE_SUCCESS, 1.0);
   return 0;
 }

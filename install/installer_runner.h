@@ -2,7 +2,8 @@
 // turns the status lines it prints into stage reports:
 //
 //   2001 watcher started          2002 progress (the number)     2003 succeeded
-//   2004 failed (0.0 "State=Fail", 1000.0 "Error=", 2.0 not started, 1.0 no package path)
+//   2004 failed (0.0 "State=Fail", 1000.0 "Error=", 2.0 not started, 1.0 no package path,
+//        3.0 ended by a signal or with a non-zero status without a final state)
 //   3000 installed folder         3001 product executable        3002 product uninstaller
 //   3003 uninstall entry          3004 address to open           3005 start-up style (0 to 2)
 //   3007 top-show detention       3008 finish-close detention    3009 message from the package
@@ -50,8 +51,8 @@ class CInstaller {
              bool desktopShortcut, bool quickLaunch, bool adminAccount);
   CInstaller(const CInstaller&) = delete;
   CInstaller& operator=(const CInstaller&) = delete;
-  // Reports nothing more, kills a package that still runs (the owner is going away and
-  // would never hear of its end) and waits for the watcher.
+  // Reports nothing more and waits for the watcher, which waits for a package that still
+  // runs: a package is never cut off in the middle of its work.
   ~CInstaller();
 
   // Waits for the previous watcher (and its package) to end, builds the command line and

@@ -1,11 +1,17 @@
 #include "install/status_child.h"
 
 #include "install/status_lines.h"
+#include "platform/win_defs.h"
 #include "utils/exception.h"
 
+std::wstring ChildEnding::Detail() const {
+  return signal != 0 ? L"信号 " + std::to_wstring(signal)
+                     : L"退出码 " + std::to_wstring(exitStatus);
+}
+
 bool StatusChild::Start(const std::wstring& commandLine) {
-  std::lock_guard lock(mutex_);
   child_.reset();
+  std::lock_guard lock(mutex_);
   if (stopped_)
     return false;
   try {
@@ -36,19 +42,18 @@ void StatusChild::ReadLines(const std::function<void(std::string_view bytes)>& h
     handle(rest);
 }
 
-void StatusChild::WaitAndRelease() {
-  for (;;) {
-    std::lock_guard lock(mutex_);
-    if (!child_ || child_->Wait(kWaitSliceMs))
-      break;
-  }
-  std::lock_guard lock(mutex_);
+ChildEnding StatusChild::WaitAndRelease() {
+  ChildEnding ending;
+  if (!child_)
+    return ending;
+  child_->Wait(platform::kInfinite);
+  ending.signal = child_->EndSignal();
+  ending.exitStatus = child_->ExitCode();
   child_.reset();
+  return ending;
 }
 
 void StatusChild::Stop() {
   std::lock_guard lock(mutex_);
   stopped_ = true;
-  if (child_)
-    child_->Kill();
 }

@@ -30,7 +30,10 @@ void ForEachStatusLine(std::wstring_view text,
                        const std::function<void(std::wstring_view)>& handle) {
   while (!text.empty()) {
     const size_t end = text.find(L'\n');
-    handle(text.substr(0, end));
+    std::wstring_view line = text.substr(0, end);
+    if (line.ends_with(L'\r'))
+      line.remove_suffix(1);
+    handle(line);
     if (end == std::wstring_view::npos)
       return;
     text.remove_prefix(end + 1);

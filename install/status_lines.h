@@ -1,5 +1,5 @@
 // Status lines as a child installer writes them to its standard output: "Key=value" lines
-// ended by "\n" (a "\r" before it stays part of the line).
+// ended by "\n" or "\r\n". The output is bytes: a NUL is one byte like any other.
 //
 // The output arrives in reads of arbitrary size, so a line may be cut between two reads.
 // StatusLines keeps the unfinished end of a read until the rest of its line arrives, so a
@@ -36,8 +36,9 @@ class StatusLines {
 // delivered as "".
 inline constexpr size_t kMaxStatusValue = 771;
 
-// Calls `handle` with each line of `text`, without its "\n". An empty last piece (text that
-// ends with "\n") is no line.
+// Calls `handle` with each line of `text`, without its "\n" and without a "\r" before
+// it (or at the end of the text). An empty last piece (text that ends with "\n") is no
+// line.
 void ForEachStatusLine(std::wstring_view text,
                        const std::function<void(std::wstring_view)>& handle);
 

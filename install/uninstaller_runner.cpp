@@ -1,6 +1,7 @@
 #include "install/uninstaller_runner.h"
 
 #include "install/status_lines.h"
+#include "platform/command_line.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr wchar_t kMissingCopyText[] = L"可执行卸载文件不存在";
 constexpr wchar_t kFailText[] = L"安装包卸载失败";
+// Followed by how the uninstaller ended, for one that ended abnormally without a verdict.
+constexpr wchar_t kAbnormalEndText[] = L"卸载程序异常退出，";
 
 // The keys of the uninstaller's status lines, tested in this order.
 constexpr std::wstring_view kProgressKey = L"Progress=";
@@ -57,19 +60,17 @@ void UnInstaller::Wait() {
 }
 
 std::wstring UnInstaller::BuildCommandLine() const {
-  // A quote cannot be part of a quoted program path: it would end the path early and name
-  // another program.
-  if (uninstallerCopy_.find(L'"') != std::wstring::npos)
+  // A program path that cannot be quoted soundly would name another program.
+  std::wstring line = platform::QuoteProgram(uninstallerCopy_);
+  if (line.empty())
     return L"";
-  // The program path is quoted, so a folder with spaces names the right program; "_?=" is
-  // the last argument and unquoted, as the uninstaller reads it.
-  std::wstring line = L"\"" + uninstallerCopy_ + L"\"";
   line += L" /S -adminact=";
   line += TrueFalse(ConsoleUserIsAdmin());
   line += L" -authorizationact=";
   line += TrueFalse(Utils::IsProcessAdmin());
+  // The folder is one argument whatever blanks it holds; last, as the uninstaller expects.
   line += L" -console=show _?=";
-  line += oldInstallDir_;
+  line += platform::QuoteArgument(oldInstallDir_);
   return line.size() > kMaxCommandLine ? L"" : line;
 }
 
@@ -86,12 +87,17 @@ int UnInstaller::Watch() {
   bool finalSeen = false;
   // Every line is read, also after a final state: later progress is still reported.
   child_.ReadLines([this, &finalSeen](std::string_view bytes) {
-    if (Parse(Utils::ToWide(bytes, codePage_)) != kNoFinalState)
+    if (Parse(platform::BytesToWide(bytes, codePage_)) != kNoFinalState)
       finalSeen = true;
   });
-  child_.WaitAndRelease();
-  // An uninstaller that ends without telling its outcome has succeeded.
-  if (!finalSeen)
+  const ChildEnding ending = child_.WaitAndRelease();
+  if (finalSeen)
+    return 0;
+  // Without a verdict of its own, how the uninstaller ended tells: a crash or a failure
+  // status has not removed the old version, a clean exit has.
+  if (ending.Abnormal())
+    Report(UNIST_CODE_ERROR, 3.0, kAbnormalEndText + ending.Detail());
+  else
     Report(UNIST_CODE_SUCCESS, 1.0);
   return 0;
 }

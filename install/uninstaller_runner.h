@@ -4,7 +4,8 @@
 //   5002 started (0.0), then each progress report (the number)
 //   5003 succeeded (0.0 from "State=Success", 1.0 when it ended without telling)
 //   5004 not run (1.0 the copy is missing, 2.0 the process was not created)
-//   5005 failed ("Error=" text, or "安装包卸载失败" for "State=Fail")
+//   5005 failed (0.0 with the "Error=" text, or "安装包卸载失败" for "State=Fail"; 3.0 when it
+//        ended by a signal or with a non-zero status without a final state)
 //
 // Every report comes from the watcher thread ("UnInstaller").
 #pragma once
@@ -37,7 +38,8 @@ class UnInstaller {
   UnInstaller(StageCallback callback, std::wstring uninstallerCopy, std::wstring oldInstallDir);
   UnInstaller(const UnInstaller&) = delete;
   UnInstaller& operator=(const UnInstaller&) = delete;
-  // Reports nothing more, kills an uninstaller that still runs and waits for the watcher.
+  // Reports nothing more and waits for the watcher, which waits for an uninstaller that
+  // still runs: it is never cut off in the middle of removing the old version.
   ~UnInstaller();
 
   // Builds the command line and starts the watcher; returns at once. A second Start()
@@ -47,9 +49,9 @@ class UnInstaller {
   // Waits for the current watcher, if any, to end (its uninstaller has ended by then).
   void Wait();
 
-  // The uninstaller's command line; "" when no sound one exists (longer than
-  // kMaxCommandLine, or a program path with a double quote in it), which is reported as a
-  // process that could not be created.
+  // The uninstaller's command line, the old folder quoted as one "_?=" argument; "" when no
+  // sound one exists (longer than kMaxCommandLine, or a program path with a double quote
+  // in it), which is reported as a process that could not be created.
   std::wstring BuildCommandLine() const;
 
   // Handles the status lines in `text` (reports included) and returns kNoFinalState, or

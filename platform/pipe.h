@@ -21,6 +21,10 @@ class Pipe {
   // 0 at the end (every write end is closed), -1 on an error. Interrupted reads are retried.
   long Read(void* buffer, size_t size);
 
+  // The number of bytes waiting at the read end (0 when it cannot be told). As long as no
+  // one else reads, that many bytes can be read without waiting.
+  size_t Unread() const;
+
  private:
   UniqueFd read_;
   UniqueFd write_;

@@ -32,9 +32,10 @@ class Process {
   // SplitCommandLine; looked up on PATH when it holds no '/') with the other elements as
   // its arguments, the given standard handles, the current environment and, when
   // `workingFolder` is not empty, that working folder. The child starts with no blocked
-  // signals, every signal at its default action and no descriptor open besides 0, 1 and
-  // 2. Returns 0, or the errno value of the failure (ENOENT for a missing program,
-  // EBUSY when this object already has a child).
+  // signals, every signal at its default action, no descriptor open besides 0, 1 and 2,
+  // and in a process group of its own, so a Ctrl+C in this process's terminal reaches
+  // this process alone. Returns 0, or the errno value of the failure (ENOENT for a missing
+  // program, EBUSY when this object already has a child).
   int Start(std::wstring_view commandLine, const StandardHandles& handles,
             std::wstring_view workingFolder = {});
 
@@ -44,6 +45,14 @@ class Process {
   // kStillActive (259) while the child runs; then its exit status, or 128 + the signal
   // number when a signal ended it. 0 when there is no child.
   uint32_t ExitCode();
+
+  // The number of the signal that ended the child; 0 while it runs, after an exit (whatever
+  // its status) and when there is no child. Tells "killed by signal 9" from "exit 137".
+  int EndSignal();
+
+  // A descriptor that polls readable once the child has ended; -1 once it is reaped, or
+  // when the kernel offers none (then only Wait tells the end).
+  int EndHandle() const { return pidFd_.Get(); }
 
   // Waits up to `timeoutMs` milliseconds (kInfinite: no limit) for the child to end;
   // true when it has ended (or there is no child).
@@ -59,6 +68,7 @@ class Process {
   UniqueFd pidFd_;  // wakes poll() when the child ends; invalid when the kernel lacks it
   bool reaped_ = false;
   uint32_t exitCode_ = 0;
+  int endSignal_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/pipe.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,13 @@ long Pipe::Read(void* buffer, size_t size) {
     if (errno != EINTR)
       return -1;
   }
+}
+
+size_t Pipe::Unread() const {
+  int count = 0;
+  if (ioctl(read_.Get(), FIONREAD, &count) != 0 || count < 0)
+    return 0;
+  return static_cast<size_t>(count);
 }
 
 }  // namespace platform

@@ -39,8 +39,10 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  // The child must not inherit the parent's blocked signals or handlers.
-  int ResetSignals() {
+  // The child must not inherit the parent's blocked signals or handlers, and it gets a
+  // process group of its own: a Ctrl+C meant for the installer must not cut off a package
+  // in the middle of its work.
+  int ResetSignalsAndGroup() {
     sigset_t none;
     sigset_t all;
     sigemptyset(&none);
@@ -49,7 +51,10 @@ class SpawnSetup {
       return error;
     if (int error = posix_spawnattr_setsigdefault(&attributes_, &all))
       return error;
-    return posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (int error = posix_spawnattr_setpgroup(&attributes_, 0))
+      return error;
+    return posix_spawnattr_setflags(
+        &attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   }
 
   int ConnectStandardHandles(const StandardHandles& handles) {
@@ -114,6 +119,10 @@ uint32_t DecodeStatus(int status) {
   return 0;
 }
 
+int DecodeSignal(int status) {
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 }  // namespace
 
 Process::~Process() {
@@ -130,7 +139,7 @@ int Process::Start(std::wstring_view commandLine, const StandardHandles& handles
     return ENOENT;
 
   SpawnSetup setup;
-  if (int error = setup.ResetSignals())
+  if (int error = setup.ResetSignalsAndGroup())
     return error;
   if (int error = setup.ConnectStandardHandles(handles))
     return error;
@@ -145,6 +154,7 @@ int Process::Start(std::wstring_view commandLine, const StandardHandles& handles
   pid_ = pid;
   reaped_ = false;
   exitCode_ = 0;
+  endSignal_ = 0;
   pidFd_.Reset(OpenPidFd(pid));
   return 0;
 }
@@ -161,6 +171,7 @@ bool Process::Reap(bool block) {
     return false;
   // ECHILD: someone else reaped the child (SIGCHLD ignored); its status is lost.
   exitCode_ = result == pid_ ? DecodeStatus(status) : 0;
+  endSignal_ = result == pid_ ? DecodeSignal(status) : 0;
   reaped_ = true;
   pidFd_.Reset();
   return true;
@@ -170,6 +181,12 @@ uint32_t Process::ExitCode() {
   if (!Started())
     return 0;
   return Reap(false) ? exitCode_ : kStillActive;
+}
+
+int Process::EndSignal() {
+  if (!Started() || !Reap(false))
+    return 0;
+  return endSignal_;
 }
 
 bool Process::Wait(uint32_t timeoutMs) {

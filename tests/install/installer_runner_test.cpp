@@ -1,9 +1,8 @@
 #include "install/installer_runner.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"Progress", L"Progress=42.5", {{2002, 42.5, L""}}, 0},
         ParseCase{"ProgressNotANumber", L"Progress=abc", {{2002, 0.0, L""}}, 0},
-        ParseCase{"InstPathKeepsCarriageReturn",
-                  L"InstPath=/opt/My Q \r\n",
-                  {{3000, 0.0, L"/opt/My Q \r"}},
-                  0},
+        ParseCase{"CarriageReturnIsNoPartOfAValue",
+                  L"InstPath=/opt/My Q \r\nError=disk full\r\nMessage=done\r",
+                  {{3000, 0.0, L"/opt/My Q "}, {2004, 1000.0, L"disk full"}, {3009, 0.0, L"done"}},
+                  1000},
         ParseCase{"EmptyValue", L"InstPath=", {{3000, 0.0, L""}}, 0},
         ParseCase{"StateSuccessTrimmed", L"State= Success \r", {{2003, 0.0, L""}}, 1},
         ParseCase{"StateFail", L"State=Fail", {{2004, 0.0, kFailText}}, 1000},
@@ -242,10 +241,31 @@ INSTANTIATE_TEST_SUITE_P(
     Packages, CInstallerRun,
     testing::Values(
         RunCase{"FinalStateThenExit", {"write State=Success\\n", "sleep 50"}, {{2003, 0.0, L""}}},
-        RunCase{"SilentExitCountsAsSuccess", {"exit 7"}, {{2003, 1.0, L""}}},
+        RunCase{"SilentCleanExitCountsAsSuccess", {"exit 0"}, {{2003, 1.0, L""}}},
+        // Without a final state, how the package ended is its verdict.
+        RunCase{"ExitStatusWithoutFinalStateFails",
+                {"write Progress=0.5\\n", "exit 7"},
+                {{2002, 0.5, L""}, {2004, 3.0, L"安装包异常退出，退出码 7"}}},
+        RunCase{"SignalWithoutFinalStateFails",
+                {"write Progress=0.5\\n", "signal 15"},
+                {{2002, 0.5, L""}, {2004, 3.0, L"安装包异常退出，信号 15"}}},
+        RunCase{"FinalStateOutweighsTheExitStatus",
+                {"write State=Success\\n", "exit 7"},
+                {{2003, 0.0, L""}}},
+        RunCase{"FinalStateOutweighsTheSignal",
+                {"write Error=disk full\\n", "signal 9"},
+                {{2004, 1000.0, L"disk full"}}},
+        RunCase{"NulBytesAreOnlyBytes",
+                {"write Progress=0.5\\n\\x00\\x00\\nError=after a nul\\n"},
+                {{2002, 0.5, L""}, {2004, 1000.0, L"after a nul"}}},
+        // The package has ended and its output is read: a process it left behind holding the
+        // output open does not hold the verdict back.
+        RunCase{"ProcessLeftBehindHoldsNothingBack",
+                {"write Progress=0.5\\n", "leave 10000 Error=late\\n"},
+                {{2002, 0.5, L""}, {2003, 1.0, L""}}},
         RunCase{"CarriageReturnLineEnds",
                 {"write InstPath=/opt/Quorvane\\r\\nState=Success\\r\\n"},
-                {{3000, 0.0, L"/opt/Quorvane\r"}, {2003, 0.0, L""}}},
+                {{3000, 0.0, L"/opt/Quorvane"}, {2003, 0.0, L""}}},
         RunCase{"ErrorThenSuccessInOneRead",
                 {"write Error=disk full\\nState=Success\\n"},
                 {{2004, 1000.0, L"disk full"}, {2003, 0.0, L""}}},
@@ -334,25 +354,32 @@ TEST(CInstaller, RunAgainWaitsForTheLastRunAndKeepsWhatItLearnt) {
   EXPECT_EQ(runner.InstallVersion(), (std::array<int32_t, 3>{2, 3, 4}));
 }
 
-TEST(CInstaller, DestroyedWhileThePackageNeverEnds) {
-  test::TempDir dir;
-  ScriptedChild package(dir / "__Package_Quorvane.exe", {"write Progress=0.5\\n", "sleep 3600000"});
-  StageReports reports;
-  pid_t pid = 0;
-  {
-    CInstaller runner(reports.Callback(), Quoted(package.WidePath()), L"", true, true, true);
-    runner.Run();
-    reports.WaitFor({2002, 0.5, L""});
-    pid = package.Pid();
+// Destroyed while the package works on, after its verdict or before it: the package is
+// never cut off, and nothing is reported once the teardown has begun.
+TEST(CInstaller, TeardownWaitsForThePackage) {
+  const std::pair<std::string, StageReport> cases[] = {
+      {"write State=Success\\n", {2003, 0.0, L""}},
+      {"write Progress=0.5\\n", {2002, 0.5, L""}},
+  };
+  for (const auto& [firstLine, awaited] : cases) {
+    test::TempDir dir;
+    const std::string marker = dir / "finished";
+    ScriptedChild package(dir / "__Package_Quorvane.exe",
+                          {firstLine, "sleep 200", "touch " + marker, "exit 0"});
+    StageReports reports;
+    {
+      CInstaller runner(reports.Callback(), Quoted(package.WidePath()), L"", true, true, true);
+      runner.Run();
+      reports.WaitFor(awaited);
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker)) << firstLine;
+    EXPECT_EQ(reports.All().back(), awaited);
   }
-  // The package was stopped and reaped, and nothing was reported after the teardown began.
-  EXPECT_EQ(kill(pid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
-  EXPECT_EQ(reports.All(),
-            (std::vector<StageReport>{{2001, 0.0, L""}, {2002, 0.0, L""}, {2002, 0.5, L""}}));
 
   // Destroyed right after Run, whether or not the package has started yet.
-  reports.Clear();
+  test::TempDir dir;
+  ScriptedChild package(dir / "__Package_Quorvane.exe", {"sleep 50"});
+  StageReports reports;
   {
     CInstaller runner(reports.Callback(), Quoted(package.WidePath()), L"", true, true, true);
     runner.Run();

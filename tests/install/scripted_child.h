@@ -2,6 +2,7 @@
 // at a path of the test's choosing, with the script it runs beside it.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdlib>
@@ -20,6 +21,21 @@ class ScriptedChild {
     std::filesystem::create_symlink(test::BinPath("status-child"), path_);
     SetScript(script);
   }
+
+  // Ends a process the last run left behind ("leave"), if it still runs.
+  ~ScriptedChild() {
+    std::error_code error;
+    if (!std::filesystem::exists(path_ + ".left", error))
+      return;
+    const pid_t pid = static_cast<pid_t>(std::atol(test::ReadFile(path_ + ".left").c_str()));
+    // Only while the id still names that process.
+    const auto program =
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (!error && std::filesystem::equivalent(program, test::BinPath("status-child"), error))
+      kill(pid, SIGKILL);
+  }
+  ScriptedChild(const ScriptedChild&) = delete;
+  ScriptedChild& operator=(const ScriptedChild&) = delete;
 
   void SetScript(const std::vector<std::string>& script) {
     std::string text;

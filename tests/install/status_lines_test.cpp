@@ -68,10 +68,12 @@ TEST(StatusLines, EndlessLineKeepsItsStartAndStaysBounded) {
   EXPECT_TRUE(block.ends_with("z\nState=Fail\n"));
 }
 
-TEST(StatusLines, EachLineWithoutItsNewline) {
+TEST(StatusLines, EachLineWithoutItsLineEnd) {
   std::vector<std::wstring> seen;
-  ForEachStatusLine(L"A=1\r\n\nB=2\nC=3", [&](std::wstring_view line) { seen.emplace_back(line); });
-  EXPECT_EQ(seen, (std::vector<std::wstring>{L"A=1\r", L"", L"B=2", L"C=3"}));
+  ForEachStatusLine(L"A=1\r\n\nB=2\nC=\r3\r\r\nD=4\r",
+                    [&](std::wstring_view line) { seen.emplace_back(line); });
+  // One "\r" before the "\n" (or the end) belongs to the line end; any other stays.
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"A=1", L"", L"B=2", L"C=\r3\r", L"D=4"}));
   seen.clear();
   ForEachStatusLine(L"A=1\n", [&](std::wstring_view line) { seen.emplace_back(line); });
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"A=1"}));

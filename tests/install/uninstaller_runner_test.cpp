@@ -1,9 +1,9 @@
 #include "install/uninstaller_runner.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <cerrno>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,13 +28,13 @@ bool ConsoleUserIsAdmin() {
 // ---------------------------------------------------------------------------------------
 // The command line
 
-TEST(UnInstaller, CommandLineQuotesTheProgramAndEndsWithTheOldFolder) {
+TEST(UnInstaller, CommandLineQuotesTheProgramAndEndsWithTheQuotedOldFolder) {
   UnInstaller runner(nullptr, L"/tmp/Temp Work/Quorvane_un_asa.exe", L"/opt/Old Quorvane");
   const std::wstring flags = platform::FromNativePath(
       " /S -adminact=" + TrueFalse(ConsoleUserIsAdmin()) +
       " -authorizationact=" + TrueFalse(Utils::IsProcessAdmin()) + " -console=show");
   EXPECT_EQ(runner.BuildCommandLine(),
-            L"\"/tmp/Temp Work/Quorvane_un_asa.exe\"" + flags + L" _?=/opt/Old Quorvane");
+            L"\"/tmp/Temp Work/Quorvane_un_asa.exe\"" + flags + L" _?=\"/opt/Old Quorvane\"");
 }
 
 TEST(UnInstaller, UninstallerReceivesTheArguments) {
@@ -44,15 +44,51 @@ TEST(UnInstaller, UninstallerReceivesTheArguments) {
   UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Old Quorvane");
   runner.Start();
   runner.Wait();
-  // "_?=" is passed unquoted, as the uninstaller reads it: it takes every element after
-  // its own as the rest of the folder.
   EXPECT_EQ(uninstaller.Argv(),
             (std::vector<std::string>{uninstaller.Path(), "/S",
                                       "-adminact=" + TrueFalse(ConsoleUserIsAdmin()),
                                       "-authorizationact=" + TrueFalse(Utils::IsProcessAdmin()),
-                                      "-console=show", "_?=/opt/Old", "Quorvane"}));
+                                      "-console=show", "_?=/opt/Old Quorvane"}));
   EXPECT_EQ(runner.CommandLine(), runner.BuildCommandLine());
   EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5003, 1.0, L""}}));
+}
+
+// The demo product's own uninstaller removes the old version from folders whose names
+// the command line could split or trim.
+TEST(UnInstaller, DemoUninstallerRemovesAnOldVersionWhateverBlanksItsFolderHolds) {
+  test::TempDir dir;
+  const std::string copy = dir / "Temp Work/Quorvane_un_asa.exe";
+  std::filesystem::create_directories(dir / "Temp Work");
+  std::filesystem::copy_file(test::BinPath("demo-package"), copy);
+  const char* const kProductFiles[] = {"Quorvane.exe", "uninst.exe", "version.txt"};
+  struct Run {
+    std::string folder;
+    StageReports reports;
+    std::unique_ptr<UnInstaller> runner;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  for (const char* name : {"two  blanks", " leading blank", "trailing blank ", "a\ttab"}) {
+    auto run = std::make_unique<Run>();
+    run->folder = dir / name;
+    std::filesystem::create_directories(run->folder);
+    for (const char* file : kProductFiles)
+      test::WriteFile(run->folder + "/" + file, "old");
+    // Side by side: the demo uninstaller takes its time for a person to watch.
+    run->runner =
+        std::make_unique<UnInstaller>(run->reports.Callback(), platform::FromNativePath(copy),
+                                      platform::FromNativePath(run->folder));
+    run->runner->Start();
+    runs.push_back(std::move(run));
+  }
+  for (const auto& run : runs) {
+    run->runner->Wait();
+    for (const char* file : kProductFiles)
+      EXPECT_FALSE(std::filesystem::exists(run->folder + "/" + file)) << run->folder << file;
+    EXPECT_EQ(run->reports.All(),
+              (std::vector<StageReport>{
+                  {5002, 0.0, L""}, {5002, 0.3, L""}, {5002, 1.0, L""}, {5003, 0.0, L""}}))
+        << run->folder;
+  }
 }
 
 TEST(UnInstaller, CommandLineThatCannotBeBuiltSoundly) {
@@ -106,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                   L"Progress=0.25\nProgress=x\r\nProgress=0.5\n",
                   {{5002, 0.25, L""}, {5002, 0.0, L""}, {5002, 0.5, L""}},
                   0},
-        ParseCase{"Error", L"Error=locked file\r", {{5005, 0.0, L"locked file\r"}}, 1000},
+        ParseCase{"ErrorWithoutCarriageReturn",
+                  L"Error=locked file\r\n",
+                  {{5005, 0.0, L"locked file"}},
+                  1000},
         ParseCase{"StateSuccess", L"State=Success\r\n", {{5003, 0.0, L""}}, 1},
         ParseCase{"StateFail", L"State= Fail", {{5005, 0.0, kFailText}}, 1000},
         ParseCase{"StateUnknown", L"State=Busy", {}, 0},
@@ -159,7 +198,23 @@ TEST_P(UnInstallerRun, ReportsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Uninstallers, UnInstallerRun,
     testing::Values(
-        RunCase{"SilentExitCountsAsSuccess", {"exit 3"}, {{5003, 1.0, L""}}},
+        RunCase{"SilentCleanExitCountsAsSuccess", {"exit 0"}, {{5003, 1.0, L""}}},
+        // Without a final state, how the uninstaller ended is its verdict.
+        RunCase{"ExitStatusWithoutFinalStateFails",
+                {"exit 3"},
+                {{5005, 3.0, L"卸载程序异常退出，退出码 3"}}},
+        RunCase{"SignalWithoutFinalStateFails",
+                {"write Progress=0.5\\n", "signal 9"},
+                {{5002, 0.5, L""}, {5005, 3.0, L"卸载程序异常退出，信号 9"}}},
+        RunCase{"FinalStateOutweighsTheExitStatus",
+                {"write State=Success\\n", "exit 3"},
+                {{5003, 0.0, L""}}},
+        RunCase{"FailAfterANulInTheSameRead",
+                {"write Progress=0.5\\x00\\nState=Fail\\n"},
+                {{5002, 0.5, L""}, {5005, 0.0, kFailText}}},
+        RunCase{"ProcessLeftBehindHoldsNothingBack",
+                {"write Progress=0.5\\n", "leave 10000 State=Fail\\n"},
+                {{5002, 0.5, L""}, {5003, 1.0, L""}}},
         RunCase{"ProgressThenSuccessWithCarriageReturns",
                 {"write Progress=0.25\\r\\nProgress=0.5\\r\\n", "write State=Success\\r\\n"},
                 {{5002, 0.25, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
@@ -170,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"write Progress=0.1\\nSta", "write te=Fail\\n"},
                 {{5002, 0.1, L""}, {5005, 0.0, kFailText}}},
         RunCase{"ErrorCutBetweenReads",
-                {"write Error=disk", "write  busy\\n"},
+                {"write Error=disk", "write  busy\\r\\n"},
                 {{5005, 0.0, L"disk busy"}}},
         // Printed just before exiting, unfinished: still read, still a failure.
         RunCase{
@@ -190,22 +245,27 @@ TEST(UnInstaller, MissingCopy) {
   EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5004, 1.0, L"可执行卸载文件不存在"}}));
 }
 
-TEST(UnInstaller, DestroyedWhileTheUninstallerNeverEnds) {
-  test::TempDir dir;
-  ScriptedChild uninstaller(dir / "Quorvane_un_asa.exe",
-                            {"write Progress=0.5\\n", "sleep 3600000"});
-  StageReports reports;
-  pid_t pid = 0;
-  {
-    UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Quorvane");
-    runner.Start();
-    reports.WaitFor({5002, 0.5, L""});
-    pid = uninstaller.Pid();
+// Destroyed while the uninstaller works on: it is never cut off, and nothing is reported
+// once the teardown has begun.
+TEST(UnInstaller, TeardownWaitsForTheUninstaller) {
+  const std::pair<std::string, StageReport> cases[] = {
+      {"write State=Success\\n", {5003, 0.0, L""}},
+      {"write Progress=0.5\\n", {5002, 0.5, L""}},
+  };
+  for (const auto& [firstLine, awaited] : cases) {
+    test::TempDir dir;
+    const std::string marker = dir / "finished";
+    ScriptedChild uninstaller(dir / "Quorvane_un_asa.exe",
+                              {firstLine, "sleep 200", "touch " + marker, "exit 0"});
+    StageReports reports;
+    {
+      UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Quorvane");
+      runner.Start();
+      reports.WaitFor(awaited);
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker)) << firstLine;
+    EXPECT_EQ(reports.All().back(), awaited);
   }
-  EXPECT_EQ(kill(pid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
-  // No success report for an uninstaller that was stopped.
-  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5002, 0.5, L""}}));
 }
 
 }  // namespace

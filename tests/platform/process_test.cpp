@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -93,11 +94,44 @@ TEST(Process, ChildStartsWithNoBlockedOrIgnoredSignals) {
   EXPECT_EQ(ignored & ((1ull << (SIGUSR1 - 1)) | (1ull << (SIGUSR2 - 1))), 0u) << run.output;
 }
 
+TEST(Process, ChildHasAProcessGroupOfItsOwn) {
+  platform::Pipe output;
+  ASSERT_TRUE(output.Open());
+  platform::Process process;
+  ASSERT_EQ(process.Start(FakeChild(L"pgid"), {-1, output.WriteEnd().Get(), -1}), 0);
+  output.WriteEnd().Reset();
+  std::string printed;
+  char buffer[64];
+  for (long n; (n = output.Read(buffer, sizeof(buffer))) > 0;)
+    printed.append(buffer, n);
+  EXPECT_TRUE(process.Wait(platform::kInfinite));
+  // A Ctrl+C meant for this process's group does not reach the child.
+  EXPECT_NE(printed, std::to_string(getpgrp()) + "\n");
+  EXPECT_EQ(printed, std::to_string(process.Id()) + "\n");
+}
+
+TEST(Process, TellsASignalFromAnExitStatus) {
+  platform::Process exited;
+  ASSERT_EQ(exited.Start(FakeChild(L"exit 137"), {}), 0);
+  platform::Process killed;
+  ASSERT_EQ(killed.Start(FakeChild(L"sleep 60000"), {}), 0);
+  EXPECT_EQ(killed.EndSignal(), 0) << "still running";
+  ASSERT_TRUE(killed.Kill());
+
+  ASSERT_TRUE(exited.Wait(platform::kInfinite));
+  ASSERT_TRUE(killed.Wait(platform::kInfinite));
+  EXPECT_EQ(exited.ExitCode(), 137u);
+  EXPECT_EQ(exited.EndSignal(), 0);
+  EXPECT_EQ(killed.ExitCode(), 128u + SIGKILL);
+  EXPECT_EQ(killed.EndSignal(), SIGKILL);
+}
+
 TEST(Process, WithoutAChildThereIsNothingToWaitFor) {
   platform::Process process;
   EXPECT_FALSE(process.Started());
   EXPECT_TRUE(process.Wait(0));
   EXPECT_EQ(process.ExitCode(), 0u);
+  EXPECT_EQ(process.EndSignal(), 0);
   EXPECT_FALSE(process.Kill());
 }
 

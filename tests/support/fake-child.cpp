@@ -7,6 +7,7 @@
 //   fds                     prints "FD TARGET" for every open descriptor, exits 0
 //   pwd                     prints the working folder, exits 0
 //   signals                 prints the SigBlk and SigIgn lines of /proc/self/status, exits 0
+//   pgid                    prints its process group id, exits 0
 #include <dirent.h>
 #include <unistd.h>
 
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
     return PrintDescriptors();
   if (mode == "signals")
     return PrintSignalState();
+  if (mode == "pgid") {
+    std::printf("%d\n", static_cast<int>(getpgrp()));
+    return 0;
+  }
   if (mode == "pwd") {
     char folder[4096];
     if (!getcwd(folder, sizeof(folder)))

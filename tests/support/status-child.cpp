@@ -10,7 +10,13 @@
 //   flood COUNT TEXT    writes TEXT COUNT times without waiting for the reader
 //   sleep MS            sleeps MS milliseconds
 //   exit CODE           exits at once with CODE
+//   signal NUMBER       ends itself with signal NUMBER
+//   touch FILE          creates the empty file FILE
+//   leave MS TEXT       leaves a process behind that holds standard output open: it
+//                       writes TEXT there after MS milliseconds, then ends; its id goes to
+//                       PATH.left
 // It exits 0 after the last command (at once when there is no script).
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -74,8 +80,18 @@ void Record(const std::string& path, int argc, char** argv) {
   std::ofstream(path + ".pid", std::ios::trunc) << getpid() << '\n';
 }
 
+// A process with this one's standard output that goes on after this one has ended.
+void LeaveProcessBehind(const std::string& self, long milliseconds, const std::string& text) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::_Exit(WriteAll(text) ? 0 : 3);
+  }
+  std::ofstream(self + ".left", std::ios::trunc) << pid << '\n';
+}
+
 // Runs one script line; false when the script should end.
-bool RunCommand(const std::string& line) {
+bool RunCommand(const std::string& self, const std::string& line) {
   const size_t space = line.find(' ');
   const std::string command = line.substr(0, space);
   const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
@@ -94,6 +110,16 @@ bool RunCommand(const std::string& line) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(rest.c_str())));
   } else if (command == "exit") {
     std::_Exit(std::atoi(rest.c_str()));
+  } else if (command == "signal") {
+    const int number = std::atoi(rest.c_str());
+    signal(number, SIG_DFL);
+    raise(number);
+  } else if (command == "touch") {
+    std::ofstream(rest, std::ios::trunc);
+  } else if (command == "leave") {
+    const size_t gap = rest.find(' ');
+    LeaveProcessBehind(self, std::atol(rest.c_str()),
+                       gap == std::string::npos ? "" : Unescape(rest.substr(gap + 1)));
   }
   return true;
 }
@@ -105,7 +131,7 @@ int main(int argc, char** argv) {
   Record(self, argc, argv);
   std::ifstream script(self + ".script", std::ios::binary);
   for (std::string line; std::getline(script, line);) {
-    if (!RunCommand(line))
+    if (!RunCommand(self, line))
       return 3;
   }
   return 0;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -62,6 +64,7 @@ TEST(ChildProcess, ChildThatHasAlreadyEndedGivesItsOutputThenTheEnd) {
     child.Start(FakeChild(c.arguments));
     ASSERT_TRUE(child.Wait(platform::kInfinite));
     EXPECT_EQ(child.ExitCode(), c.exitCode);
+    EXPECT_EQ(child.EndSignal(), 0);
     EXPECT_EQ(ReadAll(child), c.output);
     char byte;
     EXPECT_EQ(child.ReadOutput(&byte, 1), 0) << "the end stays the end";
@@ -85,8 +88,26 @@ TEST(ChildProcess, StillActiveWhileRunningThenTheSignalThatEndedIt) {
   ASSERT_TRUE(child.Kill());
   ASSERT_TRUE(child.Wait(platform::kInfinite));
   EXPECT_EQ(child.ExitCode(), 128u + 9u);  // SIGKILL
+  EXPECT_EQ(child.EndSignal(), SIGKILL);
   EXPECT_EQ(ReadAll(child), "");
   EXPECT_FALSE(child.Kill()) << "a reaped child is never signalled";
+}
+
+TEST(ChildProcess, OutputEndsWithTheChildNotWithWhatItLeftBehind) {
+  // The child leaves a process behind that holds the output open, then writes its last
+  // bytes and ends.
+  test::TempDir folder;
+  const std::string child = folder / "child";
+  std::filesystem::create_symlink(test::BinPath("status-child"), child);
+  test::WriteFile(child + ".script", "write first\\n\nleave 10000 late\\n\nflood 20000 last\\n\n");
+  Utils::ChildProcess process;
+  process.Start(platform::FromNativePath(child));
+  std::string expected = "first\n";
+  for (int i = 0; i < 20000; ++i)
+    expected += "last\n";
+  EXPECT_EQ(ReadAll(process), expected);
+  EXPECT_EQ(process.ExitCode(), 0u);
+  kill(static_cast<pid_t>(std::atol(test::ReadFile(child + ".left").c_str())), SIGKILL);
 }
 
 TEST(ChildProcess, ProcessThatCannotBeCreatedThrows) {

@@ -31,17 +31,12 @@ void Status(const std::string& line) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets a person watch it
 }
 
-// The value of the argument starting with `prefix`, with the rest of the command line
-// when the value ran into spaces (the folder after "/D=" and "_?=" is not quoted).
-std::string ValueAfter(const std::vector<std::string>& args, const std::string& prefix,
-                       bool restOfLine) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i].rfind(prefix, 0) != 0)
-      continue;
-    std::string value = args[i].substr(prefix.size());
-    for (size_t j = i + 1; restOfLine && j < args.size(); ++j)
-      value += " " + args[j];
-    return value;
+// The value of the argument starting with `prefix`: the installer quotes every folder, so
+// a folder is one argument whatever blanks it holds.
+std::string ValueAfter(const std::vector<std::string>& args, const std::string& prefix) {
+  for (const std::string& arg : args) {
+    if (arg.rfind(prefix, 0) == 0)
+      return arg.substr(prefix.size());
   }
   return "";
 }
@@ -58,9 +53,9 @@ bool WriteFile(const fs::path& path, const std::string& content, fs::perms perms
 }
 
 int Install(const std::vector<std::string>& args) {
-  std::string folder = ValueAfter(args, "-instdir=", false);
+  std::string folder = ValueAfter(args, "-instdir=");
   if (folder.empty())
-    folder = ValueAfter(args, "/D=", true);
+    folder = ValueAfter(args, "/D=");
   Status("Encode=UTF8");
   if (folder.empty()) {
     Status("Error=no installation folder given");
@@ -97,8 +92,13 @@ int Install(const std::vector<std::string>& args) {
 }
 
 int Uninstall(const std::vector<std::string>& args) {
-  const fs::path dir(ValueAfter(args, "_?=", true));
+  const fs::path dir(ValueAfter(args, "_?="));
   Status("Encode=UTF8");
+  // Without a folder the names would be taken in the working folder.
+  if (dir.empty()) {
+    Status("Error=no installation folder given");
+    return 1;
+  }
   Status("Progress=0.3");
   std::error_code error;
   for (const char* name : {"Quorvane.exe", "uninst.exe", "version.txt"}) {
