@@ -112,6 +112,16 @@ int UnattendedInstall::Run() {
     notice.emplace(kWaitNoticeDelay, WaitingText(stage_));
   }  // the teardown waits for a package or uninstaller still at work after its last line
   notice.reset();
+  // A signal that came while the teardown waited changes only how the run is told.
+  std::lock_guard lock(mutex_);
+  for (const StageEvent& event : events_) {
+    if (event.code == kSignalEvent && signal_ == 0) {
+      signal_ = static_cast<int>(event.value);
+      exitCode_ = kUnattendedSignalBase + signal_;
+      outcomeLine_ =
+          L"Stopped by " + platform::TerminationSignals::Name(signal_) + L": " + outcomeLine_;
+    }
+  }
   PrintLine(outcomeLine_);
   return exitCode_;
 }
