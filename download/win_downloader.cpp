@@ -1,5 +1,6 @@
 #include "download/win_downloader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 #include <thread>
