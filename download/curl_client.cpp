@@ -1,12 +1,14 @@
 #include "download/curl_client.h"
 
-#include <cerrno>
 #include <ctime>
-#include <filesystem>
 #include <system_error>
 
 #include "analytics/installer/installer_analytics.h"
+#include "download/part_file.h"
+#include "download/response_check.h"
+#include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
+#include "platform/tls_trust.h"
 #include "utils/debug_log.h"
 #include "utils/text.h"
 
@@ -33,11 +35,11 @@ size_t Discard(char*, size_t size, size_t count, void*) {
   return size * count;
 }
 
-// Size of the part file, -1 when it cannot be read.
-int64_t FileSize(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? -1 : static_cast<int64_t>(size);
+// Only a successful answer in the identity encoding is the package: a compressed body
+// stored as it came would be something else.
+bool IsPackageAnswer(const ResponseCheck::Answer& answer) {
+  return answer.status >= 200 && answer.status < 300 &&
+         ResponseCheck::IsIdentity(answer.contentEncoding);
 }
 
 }  // namespace
@@ -67,67 +69,80 @@ std::string CurlClient::PartPath() const {
 int CurlClient::Start() {
   KT_LOG(L"CurlClient::Start", __LINE__, L"start download\r\n");
   const std::string savePath = Utils::ToNarrow(savePath_, platform::kCodePageAnsi);
-  int result = Probe(LibraryAddress()) ? Transfer() : kSizeUnknownOrSmall;
+  int result = Probe(LibraryAddress());
+  if (result == 0)
+    result = Transfer();
   KT_LOG(L"CurlClient::Start", __LINE__, L"error:%d:%hs\r\n", result, CurlText(result));
-  if (result == 0) {
-    std::remove(savePath.c_str());
-    // A complete package that cannot be put in its place is a failed transfer, never a
-    // success without a package; the part file stays for the next attempt.
-    if (std::rename(PartPath().c_str(), savePath.c_str()) != 0)
-      result = CURLE_WRITE_ERROR;
-  }
+  // The rename replaces whatever name is at the save path (a link too) instead of writing
+  // through it. A complete package that cannot be put in its place is a failed transfer,
+  // never a success without a package; the part file stays for the next attempt.
+  if (result == 0 && std::rename(PartPath().c_str(), savePath.c_str()) != 0)
+    result = CURLE_WRITE_ERROR;
   KT_LOG(L"CurlClient::Start", __LINE__, L"end download\r\n");
   return result;
 }
 
-bool CurlClient::Probe(const std::string& address) {
+int CurlClient::Probe(const std::string& address) {
   auto known = [this] { return !realUrl_.empty() && knownLength_ >= kMinimumLength; };
+  // A probe that stalled ends the attempt with the time-out code: the next probe would only
+  // stall as long again.
+  auto stalled = [this] { return probeCode_ == CURLE_OPERATION_TIMEDOUT; };
   if (known())
-    return true;
+    return 0;
   if (CurlEasyHandle handle = Head(address)) {
     char* effective = nullptr;
     curl_easy_getinfo(handle.get(), CURLINFO_EFFECTIVE_URL, &effective);
     realUrl_ = effective ? effective : "";
     knownLength_ = GetDownloadFileLength(handle.get());
   }
+  if (stalled())
+    return CURLE_OPERATION_TIMEDOUT;
   if (known())
-    return true;
+    return 0;
   realUrl_ = GetRealUrl_Str(address);
+  if (stalled())
+    return CURLE_OPERATION_TIMEDOUT;
   if (!realUrl_.empty())
     knownLength_ = GetDownloadFileLength_Str(realUrl_);
-  return knownLength_ >= kMinimumLength;
+  if (stalled())
+    return CURLE_OPERATION_TIMEDOUT;
+  return knownLength_ >= kMinimumLength ? 0 : kSizeUnknownOrSmall;
 }
 
 int CurlClient::Transfer() {
   transfer_.reset(curl_easy_init());
   if (!transfer_)
     return kNoEasyHandle;
-  const std::string partPath = PartPath();
-  File partFile(std::fopen(partPath.c_str(), "ab+"));
-  if (!partFile) {
-    const std::string text = std::generic_category().message(errno);
+  PartFile part = PartFile::OpenForAppend(PartPath());
+  if (!part.IsOpen()) {
+    const std::string text = std::generic_category().message(part.Error());
     lastErrorText_ = Utils::ToWide(text, platform::kCodePageAnsi).substr(0, kMaxErrorTextLength);
     transfer_.reset();
     return kPartFileNotOpened;
   }
+  // What an earlier attempt left in the part is asked for no more.
+  resumeOffset_ = part.Size();
+  PartFile::Stream partFile = part.TakeStream();
   // Large blocks: fewer write calls for a package of hundreds of megabytes.
   std::setvbuf(partFile.get(), nullptr, _IOFBF, kWriteBufferBytes);
-  // Sent as plain headers: no decoding is switched on, the body is stored as received.
+  // The body is stored exactly as received, so it must come unencoded.
   HeaderList headers(curl_slist_append(nullptr, "Connection: keep-alive"));
-  if (curl_slist* longer = curl_slist_append(headers.get(), "Accept-Encoding: gzip, deflate")) {
+  if (curl_slist* longer = curl_slist_append(headers.get(), "Accept-Encoding: identity")) {
     headers.release();
     headers.reset(longer);
   }
-  int result = SetTransferOptions(partFile.get(), headers.get(), partPath);
+  ResponseCheck check(&IsPackageAnswer);
+  int result = SetTransferOptions(partFile.get(), headers.get()) | check.Attach(transfer_.get());
   if (result == 0)
     result = curl_easy_perform(transfer_.get());
+  if (check.Refused())
+    KT_LOG(L"CurlClient::Transfer", __LINE__, L"not the package: refused\r\n");
   transfer_.reset();
   partFile.reset();
   return result;
 }
 
-int CurlClient::SetTransferOptions(FILE* partFile, curl_slist* headers,
-                                   const std::string& partPath) {
+int CurlClient::SetTransferOptions(FILE* partFile, curl_slist* headers) {
   CURL* handle = transfer_.get();
   int codes = 0;
   codes |= curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
@@ -136,7 +151,7 @@ int CurlClient::SetTransferOptions(FILE* partFile, curl_slist* headers,
   codes |= curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   codes |= curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
   codes |= curl_easy_setopt(handle, CURLOPT_URL, realUrl_.c_str());
-  codes |= curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  codes |= Utils::FollowRedirects(handle);
   codes |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, WriteToFile);
   codes |= curl_easy_setopt(handle, CURLOPT_WRITEDATA, partFile);
   codes |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -145,8 +160,9 @@ int CurlClient::SetTransferOptions(FILE* partFile, curl_slist* headers,
   codes |= curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
   codes |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   codes |= curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  codes |= Utils::ApplyStallLimit(handle);
+  codes |= platform::ApplyTlsTrust(handle);
   // 64-bit, so a package of 2 GiB or more resumes at the right byte.
-  resumeOffset_ = FileSize(partPath);
   if (resumeOffset_ > 0)
     codes |=
         curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset_));
@@ -201,6 +217,8 @@ int CurlClient::SetProbeOptions(CURL* handle, const std::string& address) {
   codes |= curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   codes |= curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Discard);
   codes |= curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  codes |= Utils::ApplyStallLimit(handle);
+  codes |= platform::ApplyTlsTrust(handle);
   // A probe that hangs must not hold up an owner that is going away.
   codes |= curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   codes |= curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &CurlClient::AbortCheck);
@@ -213,13 +231,14 @@ CurlEasyHandle CurlClient::Head(std::string address) {
   int code = 0;
   if (handle) {
     code = SetProbeOptions(handle.get(), address);
-    code |= curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    code |= Utils::FollowRedirects(handle.get());
     if (code == 0) {
       code = curl_easy_perform(handle.get());
       if (code != 0)
         KT_LOG(L"CurlClient::Head", __LINE__, L"error:%d:%hs\r\n", code, CurlText(code));
     }
   }
+  probeCode_ = code;
   KT_LOG(L"CurlClient::Head", __LINE__, L"error:%d:%hs\r\n", code, CurlText(code));
   return handle;
 }
@@ -238,13 +257,15 @@ double CurlClient::GetDownloadFileLength(CURL* handle) {
 
 double CurlClient::GetDownloadFileLength_Str(std::string address) {
   CurlEasyHandle handle(curl_easy_init());
+  probeCode_ = 0;
   if (!handle)
     return -1.0;
   int code = SetProbeOptions(handle.get(), address);
   code |= curl_easy_setopt(handle.get(), CURLOPT_HEADER, 1L);
   curl_off_t length = -1;
   if (code == 0) {
-    curl_easy_perform(handle.get());
+    // Only a stall is looked at here; the answer's status is judged below.
+    probeCode_ = curl_easy_perform(handle.get());
     curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long status = 0;
     code = curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -260,11 +281,13 @@ double CurlClient::GetDownloadFileLength_Str(std::string address) {
 std::string CurlClient::GetRealUrl_Str(std::string address) {
   CurlEasyHandle handle(curl_easy_init());
   std::string effective;
+  probeCode_ = 0;
   if (handle) {
     int code = SetProbeOptions(handle.get(), address);
-    code |= curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    code |= Utils::FollowRedirects(handle.get());
     if (code == 0) {
       code = curl_easy_perform(handle.get());
+      probeCode_ = code;
       char* url = nullptr;
       if (code != 0) {
         KT_LOG(L"CurlClient::GetRealUrl_Str", __LINE__, L"error:%d:%hs\r\n", code, CurlText(code));

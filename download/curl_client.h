@@ -6,6 +6,9 @@
 // failure; the real address and the size learned by the first Start are kept, so a retry
 // neither probes again nor starts from zero. The part file survives every failure and is
 // removed by a successful Start (moved to the save path) or by destruction.
+//
+// The body is asked for and accepted only in the identity encoding; every request runs under
+// the stall and redirect limits of transfer_limits.h and the TLS trust of tls_trust.h.
 #pragma once
 
 #include <curl/curl.h>
@@ -39,7 +42,8 @@ class CurlClient {
   CurlClient& operator=(const CurlClient&) = delete;
 
   // Probes (unless known), then fetches the rest of the package into the part file and
-  // moves it to the save path. 0 on success, a libcurl code, or -996, -997, -998.
+  // moves it to the save path. 0 on success, a libcurl code (28 also when a probe stalled,
+  // 23 for an answer that is not the package), or -996, -997, -998.
   int Start();
 
   // libcurl's transfer-info callback; `client` is the CurlClient. 1 aborts the transfer.
@@ -67,27 +71,23 @@ class CurlClient {
   const std::wstring& LastErrorText() const { return lastErrorText_; }
 
  private:
-  struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
-  };
   struct HeaderListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
   };
-  using File = std::unique_ptr<FILE, FileClose>;
   using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
 
   // The url as libcurl wants it: UTF-8, or the ANSI code page for "file:///" addresses.
   std::string LibraryAddress() const;
   std::string PartPath() const;
-  // Steps 3 and 4 of Start: learn the real address and the length; false when the length
-  // is unknown or too small.
-  bool Probe(const std::string& address);
+  // Steps 3 and 4 of Start: learn the real address and the length. 0 when both are known,
+  // kSizeUnknownOrSmall, or libcurl's time-out code when a probe stalled.
+  int Probe(const std::string& address);
   // The options every probe shares; the OR of their result codes.
   int SetProbeOptions(CURL* handle, const std::string& address);
   // The transfer-info callback of the probes: they only check the stop flag.
   static int AbortCheck(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   // Sets the transfer options; the OR of their result codes.
-  int SetTransferOptions(FILE* partFile, curl_slist* headers, const std::string& partPath);
+  int SetTransferOptions(FILE* partFile, curl_slist* headers);
   int Transfer();
   void ReportProbeFailure(long status);
   int Evaluate(curl_off_t downloadTotal, curl_off_t downloadNow);
@@ -103,4 +103,5 @@ class CurlClient {
   std::atomic<bool> stop_{false};
   std::wstring lastErrorText_;
   std::string realUrl_;
+  int probeCode_ = 0;  // libcurl's code of the last probe's request
 };

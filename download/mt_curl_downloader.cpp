@@ -8,15 +8,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
-#include <filesystem>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/installer_settings.h"
 #include "download/checksum.h"
+#include "download/part_file.h"
 #include "download/report_gate.h"
+#include "download/response_check.h"
+#include "download/transfer_limits.h"
 #include "platform/current_thread.h"
+#include "platform/tls_trust.h"
 #include "utils/debug_log.h"
 #include "utils/text.h"
 
@@ -41,25 +44,21 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) {
   return size * count;
 }
 
-// Size of an existing part file; 0 when it is absent or cannot be examined.
-curl_off_t ExistingSize(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  return error ? 0 : static_cast<curl_off_t>(size);
-}
-
-// Appends the whole file at `path` to `target`; false on any read or write error.
-bool AppendFile(FILE* target, const std::string& path) {
-  std::unique_ptr<FILE, CMTCurlDownloader::FileCloser> source(std::fopen(path.c_str(), "rb"));
+// Appends the whole part at `path` to `target`; the count of bytes appended, -1 on any read
+// or write error.
+curl_off_t AppendFile(FILE* target, const std::string& path) {
+  PartFile::Stream source = PartFile::OpenForReading(path).TakeStream();
   if (!source)
-    return false;
+    return -1;
   char block[kJoinBlock];
+  curl_off_t appended = 0;
   size_t got = 0;
   while ((got = std::fread(block, 1, sizeof block, source.get())) > 0) {
     if (std::fwrite(block, 1, got, target) != got)
-      return false;
+      return -1;
+    appended += static_cast<curl_off_t>(got);
   }
-  return std::ferror(source.get()) == 0;
+  return std::ferror(source.get()) == 0 ? appended : -1;
 }
 
 }  // namespace
@@ -80,9 +79,11 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   void LaunchParts();
   void LaunchWaiter();
 
-  // Range threads.
+  // Range threads (and the waiter's whole-file fallback).
   void downloadThreadFun(DownloadPartNode& node);
+  int FetchWithRetries(DownloadPartNode& node);
   int downloadExe(DownloadPartNode& node);
+  bool Accepts(const DownloadPartNode& node, const ResponseCheck::Answer& answer) const;
   int ReportProgress();
   static int ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static int ProbeThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
@@ -91,6 +92,7 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   void waitForFinishThreadFun();
   void FinishJoined();
   void FinishFailed(int status);
+  int FetchWhole();
   bool JoinParts();
 
   // A run lasts from start() to the moment before its final report; start() refuses to
@@ -130,6 +132,10 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
 
   bool retried = false;  // waiter only; runs follow one another
   std::atomic<bool> stop{false};
+  // Set for the run when a range answer was not the range asked for: the other range is
+  // abandoned, and the waiter fetches the whole file over one connection (`wholeStream`).
+  std::atomic<bool> rangesRefused{false};
+  std::atomic<bool> wholeStream{false};
 
   std::mutex runMutex;
   bool inRun = false;
@@ -157,6 +163,8 @@ void CMTCurlDownloader::State::Start_Down() {
     EndRun();
     return;
   }
+  rangesRefused = false;
+  wholeStream = false;
   MakeNodes();
   LaunchParts();
   LaunchWaiter();
@@ -178,10 +186,10 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address) {
   // hook only lets destruction abort a slow probe.
   const int options = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) |
                       curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) |
-                      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) |
-                      curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) |
+                      Utils::FollowRedirects(curl) | curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) |
                       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody) |
                       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
+                      Utils::ApplyStallLimit(curl) | platform::ApplyTlsTrust(curl) |
                       curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
                       curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProbeThunk) |
                       curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -223,7 +231,11 @@ void CMTCurlDownloader::State::MakeNodes() {
     const curl_off_t first = index * rangeSize;
     const curl_off_t end = index + 1 == count ? fileLength : first + rangeSize;
     node->partPath = PartPath(static_cast<size_t>(index));
-    const curl_off_t existing = ExistingSize(node->partPath);
+    PartFile part = PartFile::OpenForAppend(node->partPath);
+    // More than the range holds: not a part of this package, so it starts over.
+    if (part.IsOpen() && part.Size() > end - first)
+      part = PartFile::OpenForAppend(node->partPath, false);
+    const curl_off_t existing = part.Size();
     node->received = existing;
     node->nextOffset = first + existing;
     node->lastOffset = end - 1;
@@ -232,7 +244,7 @@ void CMTCurlDownloader::State::MakeNodes() {
     if (node->nextOffset > node->lastOffset) {
       node->status = 0;
     } else {
-      node->file.reset(std::fopen(node->partPath.c_str(), "ab+"));
+      node->file = part.TakeStream();
       node->status = node->file ? -1 : kPartFileError;
     }
     nodes.push_back(std::move(node));
@@ -242,7 +254,7 @@ void CMTCurlDownloader::State::MakeNodes() {
 void CMTCurlDownloader::State::LaunchParts() {
   bool first = true;
   for (auto& node : nodes) {
-    if (node->status != -1 || stop)
+    if (node->status != -1 || stop || rangesRefused)
       continue;
     if (!first)
       std::this_thread::sleep_for(kLaunchPause);
@@ -274,33 +286,65 @@ void CMTCurlDownloader::State::LaunchWaiter() {
 // ---- Range threads ----------------------------------------------------------------------
 
 void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode& node) {
-  int budget = kRangeBudget;
-  int code = downloadExe(node);
-  while (code != CURLE_OK && budget > 0 && !stop) {
-    KT_LOG(L"CMTCurlDownloader::downloadThreadFun", __LINE__, L"CurlDownLoader Code=%d\r\n", code);
-    std::this_thread::sleep_for(kRetryPause);
-    budget -= code == CURLE_PARTIAL_FILE ? 1 : 2;
-    if (stop)
-      break;
-    code = downloadExe(node);
-  }
-  node.file.reset();
+  FetchWithRetries(node);
   // The node belongs to the waiter from here on.
   std::lock_guard lock(partsMutex);
   --runningParts;
   partsEnded.notify_all();
 }
 
+// One range (or the whole file) with its budget: 18 costs 1, anything else 2. A range stops
+// as soon as a range answer was refused: the waiter takes over with one stream.
+int CMTCurlDownloader::State::FetchWithRetries(DownloadPartNode& node) {
+  auto abandoned = [&] { return stop || (!node.whole && rangesRefused); };
+  int budget = kRangeBudget;
+  int code = downloadExe(node);
+  while (code != CURLE_OK && budget > 0 && !abandoned()) {
+    KT_LOG(L"CMTCurlDownloader::downloadThreadFun", __LINE__, L"CurlDownLoader Code=%d\r\n", code);
+    std::this_thread::sleep_for(kRetryPause);
+    budget -= code == CURLE_PARTIAL_FILE ? 1 : 2;
+    if (abandoned())
+      break;
+    code = downloadExe(node);
+  }
+  node.file.reset();
+  return code;
+}
+
+// A range answer must be the range asked for; the whole file must come as a whole.
+bool CMTCurlDownloader::State::Accepts(const DownloadPartNode& node,
+                                       const ResponseCheck::Answer& answer) const {
+  if (node.whole)
+    return answer.status >= 200 && answer.status < 300 && answer.status != 206;
+  return answer.status == 206 && ResponseCheck::IsContentRange(answer.contentRange, node.nextOffset,
+                                                               node.lastOffset, fileLength);
+}
+
 int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
+  if (node.whole) {
+    // The server ignores ranges, so every attempt starts from the first byte.
+    node.file = PartFile::OpenForAppend(node.partPath, false).TakeStream();
+    node.nextOffset = 0;
+    node.received = 0;
+    if (!node.file) {
+      node.status = kPartFileError;
+      return kPartFileError;
+    }
+  } else if (node.nextOffset > node.lastOffset) {
+    node.status = 0;  // complete: never asked for again
+    return 0;
+  }
   char range[64];
   std::snprintf(range, sizeof range, "%lld-%lld", static_cast<long long>(node.nextOffset),
                 static_cast<long long>(node.lastOffset));
   CURL* curl = node.handle.get();
+  // Judged before any byte of the body arrives, so the offsets are still those asked for.
+  ResponseCheck check(
+      [this, &node](const ResponseCheck::Answer& answer) { return Accepts(node, answer); });
   // Certificate and host verification stay on (libcurl's defaults).
   const int options = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) |
                       curl_easy_setopt(curl, CURLOPT_URL, node.url.c_str()) |
-                      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L) |
-                      curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) |
+                      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L) | Utils::FollowRedirects(curl) |
                       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WritePart) |
                       curl_easy_setopt(curl, CURLOPT_WRITEDATA, &node) |
                       curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
@@ -310,21 +354,35 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
                       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
                       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) |
                       curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L) |
-                      curl_easy_setopt(curl, CURLOPT_RANGE, range);
+                      platform::ApplyTlsTrust(curl) | check.Attach(curl) |
+                      (node.whole ? CURLE_OK : curl_easy_setopt(curl, CURLOPT_RANGE, range));
   if (options != CURLE_OK) {
+    curl_easy_reset(curl);
     node.status = options;
     return options;
   }
-  const CURLcode code = curl_easy_perform(curl);
+  CURLcode code = curl_easy_perform(curl);
+  curl_easy_reset(curl);
+  if (check.Refused()) {
+    KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the range %hs: one stream\r\n",
+           range);
+    if (!node.whole)
+      rangesRefused = true;
+  }
+  // What counts is whether every byte is in: a server that closes early without a length
+  // has not sent the range, and one that sends more than it has done so.
+  const bool complete = node.nextOffset > node.lastOffset;
+  if (code == CURLE_OK && !complete)
+    code = CURLE_PARTIAL_FILE;
+  else if (code != CURLE_OK && complete && !check.Refused())
+    code = CURLE_OK;
   if (code != CURLE_OK) {
     KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"error:%d:%s\r\n", static_cast<int>(code),
            curl_easy_strerror(code));
   } else {
     KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"curl_easy_cleanup\r\n");
-  }
-  curl_easy_reset(curl);
-  if (code == CURLE_OK)
     node.file.reset();
+  }
   node.status = code;
   return code;
 }
@@ -346,6 +404,8 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
 int CMTCurlDownloader::State::ReportProgress() {
   if (stop)
     return 1;  // the downloader is gone: abort the transfer
+  if (rangesRefused && !wholeStream)
+    return 1;  // the ranges are abandoned for one stream
   std::lock_guard lock(progressMutex);
   const std::time_t now = std::time(nullptr);
   if (now <= lastProgressTime)
@@ -392,10 +452,19 @@ void CMTCurlDownloader::State::waitForFinishThreadFun() {
     return;
   }
   int status = 0;
-  for (const auto& node : nodes) {
-    if (node->status != 0) {
-      status = node->status;
-      break;
+  if (rangesRefused) {
+    status = FetchWhole();
+    if (stop) {
+      nodes.clear();
+      EndRun();
+      return;
+    }
+  } else {
+    for (const auto& node : nodes) {
+      if (node->status != 0) {
+        status = node->status;
+        break;
+      }
     }
   }
   if (status == 0)
@@ -444,8 +513,10 @@ void CMTCurlDownloader::State::FinishJoined() {
 
 void CMTCurlDownloader::State::FinishFailed(int status) {
   nodes.clear();
-  // Parts of a run that never reported progress are not worth resuming.
-  if (LastPercent() == 0.0)
+  // Parts are kept only for the retry to resume: not after the final failure, not those of a
+  // run that never reported progress, and not the start of a whole file (the ranges of the
+  // next run could not use it).
+  if (retried || LastPercent() == 0.0 || wholeStream)
     DeleteParts();
   EndRun();
   if (retried) {
@@ -457,19 +528,46 @@ void CMTCurlDownloader::State::FinishFailed(int status) {
   }
 }
 
-// Appends the further parts to part 0 and moves it to the save path. Every step is checked:
-// a short join must not pass for the package.
+// The run's ranges were refused: the whole file over one connection into part 0, on the
+// waiter's thread, with the budget of a range. The result is the node's status.
+int CMTCurlDownloader::State::FetchWhole() {
+  KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"ranges refused: one stream\r\n");
+  wholeStream = true;
+  nodes.clear();
+  DeleteParts();
+  auto node = std::make_unique<DownloadPartNode>();
+  node->whole = true;
+  node->nextOffset = 0;
+  node->lastOffset = fileLength - 1;
+  node->handle.reset(curl_easy_init());
+  node->url = realUrl;
+  node->partPath = PartPath(0);
+  if (!node->handle)
+    return CURLE_FAILED_INIT;
+  nodes.push_back(std::move(node));
+  return FetchWithRetries(*nodes.front());
+}
+
+// Appends the further parts to part 0 and moves it to the save path, replacing whatever
+// name is there. Every step is checked: a short join must not pass for the package.
 bool CMTCurlDownloader::State::JoinParts() {
   const std::string firstPath = PartPath(0);
-  std::unique_ptr<FILE, FileCloser> first(std::fopen(firstPath.c_str(), "ab+"));
+  PartFile firstPart = PartFile::OpenForAppend(firstPath);
+  curl_off_t total = firstPart.Size();
+  PartFile::Stream first = firstPart.TakeStream();
   bool joined = first != nullptr;
   for (size_t index = 1; joined && index < nodes.size(); ++index) {
     const std::string path = PartPath(index);
-    joined = AppendFile(first.get(), path);
+    const curl_off_t appended = AppendFile(first.get(), path);
+    joined = appended >= 0;
+    total += appended;
     KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s\r\n",
            path.c_str());
   }
   if (first && std::fclose(first.release()) != 0)
+    joined = false;
+  // A part replaced or cut meanwhile shows in the total.
+  if (total != fileLength)
     joined = false;
   if (joined && std::rename(firstPath.c_str(), ansiSavePath.c_str()) != 0)
     joined = false;

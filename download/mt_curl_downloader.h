@@ -3,6 +3,12 @@
 // the part files "<save path>_0" and "<save path>_1", the parts are joined into the package,
 // and the package is checked against the MD5 carried in the final address.
 //
+// A range answer is taken only when it is 206 with the Content-Range asked for (judged from
+// the headers, before a byte is stored). Otherwise the ranges of that run are abandoned and
+// the waiter fetches the whole file over one connection instead, with the same checks and
+// reports. A complete range is never asked for again, and a run that ends with the final
+// DL_CODE_FAIL leaves no part behind.
+//
 // Threads of one run: the control thread "ABDEF" (probe, cutting, launching), one detached
 // thread per range still to fetch, and one detached waiter that joins the parts and makes the
 // final report. The detached threads keep the downloader's inner state alive, so destroying
@@ -19,22 +25,20 @@
 #include <string>
 
 #include "download/downloader.h"
+#include "download/part_file.h"
 #include "utils/thread.h"
 
 class CMTCurlDownloader : public CDownloader {
  public:
-  struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-  };
   struct CurlCleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
   };
 
   // One byte range of the package and its part file.
   struct DownloadPartNode {
-    std::unique_ptr<FILE, FileCloser> file;  // the part file, open for appending; null once closed
-    curl_off_t nextOffset = 0;               // absolute offset of the next byte to fetch
-    curl_off_t lastOffset = -1;              // absolute offset of the range's last byte
+    PartFile::Stream file;       // the part file, open for appending; null once closed
+    curl_off_t nextOffset = 0;   // absolute offset of the next byte to fetch
+    curl_off_t lastOffset = -1;  // absolute offset of the range's last byte
     std::unique_ptr<CURL, CurlCleanup> handle;
     std::string url;       // the real URL
     std::string partPath;  // in the ANSI code page
@@ -43,6 +47,9 @@ class CMTCurlDownloader : public CDownloader {
     int status = -1;
     // Bytes of this range on disk. Read by the progress reporter of the other range too.
     std::atomic<curl_off_t> received{0};
+    // The whole file over one connection, without a Range header: the fallback for a server
+    // that does not answer ranges as asked.
+    bool whole = false;
   };
 
   CMTCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath);

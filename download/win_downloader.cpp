@@ -1,12 +1,81 @@
 #include "download/win_downloader.h"
 
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "download/checksum.h"
 #include "download/url_escape.h"
+#include "platform/current_thread.h"
+#include "platform/text_encoding.h"
 #include "platform/url_download.h"
 #include "utils/debug_log.h"
+#include "utils/text.h"
+#include "utils/thread.h"
 
 namespace {
+
+constexpr int kAttempts = 3;
+constexpr int kPauseMs = 1000;
+constexpr size_t kChecksumLength = 32;
 constexpr wchar_t kText[] = L"URLDownloadToFile";
-}
+
+}  // namespace
+
+// What the worker uses; it outlives the downloader while the worker runs.
+struct CWinDownloader::State {
+  State(StageCallback callback, std::wstring url, std::wstring savePath)
+      : gate(std::move(callback)),
+        bindCallback(gate),
+        savePath(std::move(savePath)),
+        url(std::move(url)) {}
+
+  // False while a run is going or once shut down.
+  bool Request() {
+    std::lock_guard lock(mutex);
+    if (running || shutdown)
+      return false;
+    running = requested = true;
+    changed.notify_all();
+    return true;
+  }
+
+  // Waits for the next request; false once shut down.
+  bool WaitForRequest() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return requested || shutdown; });
+    requested = false;
+    return !shutdown;
+  }
+
+  // Called just before a run's final report, so that the report may start the next run.
+  void EndRun() {
+    std::lock_guard lock(mutex);
+    running = false;
+  }
+
+  void Shutdown() {
+    {
+      std::lock_guard lock(mutex);
+      shutdown = true;
+    }
+    changed.notify_all();
+    bindCallback.Cancel();
+  }
+
+  ReportGate gate;
+  CBindCallback bindCallback;
+  const std::wstring savePath;
+  const std::wstring url;
+  bool retried = false;  // worker only
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool requested = false;
+  bool running = false;
+  bool shutdown = false;
+};
 
 platform::HRESULT CWinDownloader::CBindCallback::OnProgress(uint32_t progress, uint32_t maximum) {
   if (Cancelled())
@@ -31,47 +100,99 @@ bool CWinDownloader::CBindCallback::WaitForCancel(int ms) {
 }
 
 CWinDownloader::CWinDownloader(StageCallback callback, std::wstring url, std::wstring savePath)
-    : gate_(std::move(callback)),
-      bindCallback_(gate_),
-      savePath_(std::move(savePath)),
-      url_(std::move(url)),
-      worker_([this](void*) { return Run(); }, this, L"ABDEF") {}
+    : state_(std::make_shared<State>(std::move(callback), std::move(url), std::move(savePath))),
+      worker_(std::make_unique<Utils::Thread>(
+          [state = state_](void*) {
+            Serve(*state);
+            return 0;
+          },
+          nullptr, L"ABDEF")) {}
 
 CWinDownloader::~CWinDownloader() {
-  gate_.Close();
-  bindCallback_.Cancel();
-  worker_.Join();  // a worker that never ran is released without running
+  state_->gate.Close();
+  state_->Shutdown();
+  ReleaseWorker();
 }
 
 void CWinDownloader::start() {
-  if (started_)
+  if (!state_->Request()) {
+    KT_LOG(L"CWinDownloader::start", __LINE__, L"a run is still going\r\n");
     return;
-  started_ = true;
-  worker_.Resume();
+  }
+  worker_->Resume();  // the first start lets the worker go; later ones find it waiting
 }
 
-int CWinDownloader::Run() {
-  gate_.Report(DL_CODE_START, 1.0, L"");
-  if (savePath_.empty()) {
-    gate_.Report(DL_CODE_FAIL, 1.0, L"");
-    return 0;  // one final report per run: there is nowhere to save to
+void CWinDownloader::ReleaseWorker() {
+  if (worker_->ThreadId() != platform::CurrentThreadId()) {
+    worker_.reset();  // joins; a worker that never ran is released without running
+    return;
   }
-  std::wstring address = url_.starts_with(L"file:///") ? url_ : Utils::EscapeUrl(url_);
-  auto progress = [this](uint32_t now, uint32_t maximum) {
-    return bindCallback_.OnProgress(now, maximum);
+  // Destroyed from inside a report: the worker cannot wait for itself, so a helper does.
+  Utils::Thread* orphan = worker_.release();
+  try {
+    std::thread([orphan] { std::unique_ptr<Utils::Thread> joining(orphan); }).detach();
+  } catch (const std::system_error&) {
+    // No helper thread: leave the worker to end on its own rather than join it from itself.
+  }
+}
+
+void CWinDownloader::Serve(State& state) {
+  while (state.WaitForRequest())
+    Run(state);
+}
+
+void CWinDownloader::Run(State& state) {
+  state.gate.Report(DL_CODE_START, 1.0, L"");
+  if (state.savePath.empty()) {
+    state.EndRun();
+    state.gate.Report(DL_CODE_FAIL, 1.0, L"");
+    return;  // one final report per run: there is nowhere to save to
+  }
+  const std::wstring& url = state.url;
+  std::wstring address = url.starts_with(L"file:///") ? url : Utils::EscapeUrl(url);
+  auto progress = [&state](uint32_t now, uint32_t maximum) {
+    return state.bindCallback.OnProgress(now, maximum);
   };
   platform::HRESULT result = platform::kEFail;
+  std::string finalUrl;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    result = platform::UrlDownloadToFile(address, savePath_, progress);
+    result = platform::UrlDownloadToFile(address, state.savePath, progress, finalUrl);
     if (result == platform::kSOk) {
-      gate_.Report(DL_CODE_SUCCESS, 0.0, kText);
-      return 0;
+      FinishWithChecksum(state, finalUrl);
+      return;
     }
     KT_LOG(L"CWinDownloader::Run", __LINE__, L"URLDownloadToFile attempt %d: 0x%08X\r\n", attempt,
            static_cast<unsigned>(result));
-    if (bindCallback_.WaitForCancel(kPauseMs))
-      return 0;  // being destroyed: no more reports
+    if (state.bindCallback.WaitForCancel(kPauseMs)) {
+      state.EndRun();
+      return;  // being destroyed: no more reports
+    }
   }
-  gate_.Report(DL_CODE_FAIL, static_cast<double>(result), kText);
-  return 0;
+  state.EndRun();
+  state.gate.Report(DL_CODE_FAIL, static_cast<double>(result), kText);
+}
+
+void CWinDownloader::FinishWithChecksum(State& state, const std::string& finalUrl) {
+  const std::string expected = Utils::GetUrlMd5(finalUrl);
+  if (expected.size() != kChecksumLength) {
+    state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload获取url-md5失败");
+  } else {
+    const std::string path = Utils::ToNarrow(state.savePath, platform::kCodePageAnsi);
+    const std::string actual = Utils::GetFileMd5(path);
+    if (actual.size() == kChecksumLength && actual != expected) {
+      // Not the package: it goes before anyone is told, so nothing runs it.
+      std::remove(path.c_str());
+      state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload文件md5校验失败");
+      state.EndRun();
+      if (state.retried) {
+        state.gate.Report(DL_CODE_FAIL, 0.0, kText);
+      } else {
+        state.retried = true;
+        state.gate.Report(DL_CODE_RETRY, 0.0, kText);
+      }
+      return;
+    }
+  }
+  state.EndRun();
+  state.gate.Report(DL_CODE_SUCCESS, 0.0, kText);
 }

@@ -1,6 +1,13 @@
-// The downloader of download type 2: the system's URL download, up to three attempts, no
-// checksum. Its one worker thread exists from construction and runs once, at the first
-// start().
+// The downloader of download type 2: the system's URL download, up to three attempts per
+// run, then the same integrity check as the curl-based downloaders: the MD5 carried in the
+// final address must match the file, or the file is removed and the one retry asked for.
+//
+// Its one worker thread ("ABDEF") exists from construction and runs each run that start()
+// asks for; a start() while a run is going is ignored, one after a finished run (also from
+// inside its DL_CODE_RETRY report) begins the next run. What the worker uses lives in a
+// shared state, so destroying the downloader, even from inside its own callback, is safe:
+// the report gate closes first (no report after destruction) and a download still running
+// stops at its next progress report.
 #pragma once
 
 #include <atomic>
@@ -12,12 +19,17 @@
 #include "download/downloader.h"
 #include "download/report_gate.h"
 #include "platform/win_defs.h"
-#include "utils/thread.h"
+
+namespace Utils {
+class Thread;
+}
 
 class CWinDownloader : public CDownloader {
  public:
   CWinDownloader(StageCallback callback, std::wstring url, std::wstring savePath);
   ~CWinDownloader() override;
+  CWinDownloader(const CWinDownloader&) = delete;
+  CWinDownloader& operator=(const CWinDownloader&) = delete;
 
   void start() override;
 
@@ -44,15 +56,15 @@ class CWinDownloader : public CDownloader {
   };
 
  private:
-  static constexpr int kAttempts = 3;
-  static constexpr int kPauseMs = 1000;
+  struct State;
 
-  int Run();
+  // The worker: one run per request until shut down.
+  static void Serve(State& state);
+  static void Run(State& state);
+  static void FinishWithChecksum(State& state, const std::string& finalUrl);
+  // Joins the worker, or when called on the worker itself, leaves the join to a helper.
+  void ReleaseWorker();
 
-  ReportGate gate_;
-  CBindCallback bindCallback_;
-  std::wstring savePath_;
-  std::wstring url_;
-  bool started_ = false;
-  Utils::Thread worker_;  // last: joined before the members it uses go away
+  std::shared_ptr<State> state_;
+  std::unique_ptr<Utils::Thread> worker_;
 };

@@ -9,6 +9,7 @@
 
 #include "analytics/core/upload_encoding.h"
 #include "platform/debug_output.h"
+#include "platform/tls_trust.h"
 
 namespace analytics_core {
 namespace {
@@ -116,6 +117,7 @@ UploadClient::Response UploadClient::Perform(const std::string& body,
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.headers);
+  platform::ApplyTlsTrust(curl);
   const CURLcode code = curl_easy_perform(curl);
   if (code != CURLE_OK) {
     response.status = -1;

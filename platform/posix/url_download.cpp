@@ -1,13 +1,17 @@
 #include "platform/url_download.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "platform/text_encoding.h"
+#include "platform/tls_trust.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -62,15 +66,33 @@ HRESULT ResultOf(CURLcode code, long status, bool writeFailed) {
   }
 }
 
+using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
+
+// A new, empty file at `path` for writing. Whatever was at the name goes first (a link
+// itself, never its target); the exclusive creation then fails rather than follow a link
+// planted in between.
+File CreateFresh(const std::string& path) {
+  File file(nullptr, &std::fclose);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    return file;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd)
+    return file;
+  file.reset(::fdopen(fd.Get(), "wb"));
+  if (file)
+    fd.Release();
+  return file;
+}
+
 }  // namespace
 
 HRESULT UrlDownloadToFile(const std::wstring& url, const std::wstring& savePath,
-                          const UrlDownloadProgress& progress) {
+                          const UrlDownloadProgress& progress, std::string& finalUrl) {
+  finalUrl.clear();
   // The body goes to a file beside the target, which it replaces only when complete.
   std::string target = NativePath(savePath);
   std::string partial = target + ".download";
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(partial.c_str(), "wb"),
-                                                     &std::fclose);
+  File file = CreateFresh(partial);
   if (!file)
     return kStgWriteFault;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -84,6 +106,8 @@ HRESULT UrlDownloadToFile(const std::wstring& url, const std::wstring& savePath,
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, address.c_str());
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  ApplyTlsTrust(h);
   curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 60L);
@@ -98,6 +122,9 @@ HRESULT UrlDownloadToFile(const std::wstring& url, const std::wstring& savePath,
   CURLcode code = curl_easy_perform(h);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+    finalUrl = effective;
   bool flushed = std::fflush(file.get()) == 0 && ::fsync(fileno(file.get())) == 0;
   file.reset();
   HRESULT result = ResultOf(code, status, transfer.writeFailed);

@@ -3,13 +3,17 @@
 #include "download/curl_client.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
 #include "tests/download/download_test_support.h"
 #include "tests/servers/fault_server.h"
@@ -237,6 +241,147 @@ TEST(CurlClient, StopEndsAStalledProbeOrTransfer) {
     worker.join();  // would wait an hour without the stop
     EXPECT_EQ(result, c.result) << c.method;
   }
+}
+
+// Names planted beside the package before a transfer: nothing is written or read through
+// them, and the file a link points at stays as it was.
+TEST(CurlClient, PlantedNamesAreNeverWrittenThrough) {
+  const std::string content = test::PatternContent(2 * kMiB, 9);
+  FaultServer server(content);
+  test::TempDir elsewhere;
+  const std::string victim = elsewhere / "victim";
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void(const ClientSetup&)> plant;
+  } cases[] = {
+      {"link at the part", false,
+       [&](const ClientSetup& setup) { fs::create_symlink(victim, setup.partPath); }},
+      {"link at the save path", false,
+       [&](const ClientSetup& setup) { fs::create_symlink(victim, setup.savePath); }},
+      {"FIFO at the part", false,
+       [&](const ClientSetup& setup) { ASSERT_EQ(mkfifo(setup.partPath.c_str(), 0600), 0); }},
+      {"part of another account", true,
+       [&](const ClientSetup& setup) {
+         test::WriteFile(setup.partPath, "not the beginning of the package");
+         ASSERT_EQ(chown(setup.partPath.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0)
+      continue;
+    test::WriteFile(victim, "someone else's file");
+    const size_t requestsBefore = server.Requests("GET").size();
+    ClientSetup setup(server.Url("/pkg.exe"));
+    c.plant(setup);
+
+    ASSERT_EQ(setup.client.Start(), 0);
+
+    EXPECT_TRUE(test::ReadFile(victim) == "someone else's file") << "the victim was written";
+    EXPECT_FALSE(fs::is_symlink(setup.savePath));
+    EXPECT_TRUE(test::ReadFile(setup.savePath) == content) << "the package differs";
+    EXPECT_FALSE(fs::exists(setup.partPath));
+    const auto gets = server.Requests("GET");
+    ASSERT_EQ(gets.size(), requestsBefore + 1);
+    EXPECT_EQ(gets.back().range, "") << "nothing planted is resumed";
+  }
+}
+
+// The part is created for the owner alone.
+TEST(CurlClient, NewPartIsPrivate) {
+  FaultServer server(test::PatternContent(2 * kMiB, 10));
+  server.Script("GET", {FaultServer::Behaviour::Drop(1000)});
+  ClientSetup setup(server.Url("/pkg.exe"));
+  ASSERT_EQ(setup.client.Start(), CURLE_PARTIAL_FILE);
+  struct stat info {};
+  ASSERT_EQ(lstat(setup.partPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// The body is stored exactly as it comes, so only the identity encoding is asked for, and a
+// body that comes encoded anyway is not the package.
+TEST(CurlClient, EncodedBodyIsRefused) {
+  const std::string content = test::PatternContent(2 * kMiB, 11);
+  FaultServer server(content);
+  server.Script("GET", {FaultServer::Behaviour::Encoded()});
+  ClientSetup setup(server.Url("/pkg.exe"));
+
+  EXPECT_EQ(setup.client.Start(), CURLE_WRITE_ERROR);
+  EXPECT_EQ(fs::file_size(setup.partPath), 0u) << "not a byte of it was stored";
+  EXPECT_EQ(setup.client.Start(), 0);
+  EXPECT_TRUE(test::ReadFile(setup.savePath) == content);
+
+  const auto gets = server.Requests("GET");
+  ASSERT_EQ(gets.size(), 2u);
+  for (const auto& get : gets) {
+    EXPECT_EQ(get.acceptEncoding, "identity");
+    EXPECT_EQ(get.range, "");
+  }
+}
+
+// Lowers the stall limit for one test and puts it back.
+class StallLimit {
+ public:
+  explicit StallLimit(long seconds) { Utils::SetStallSeconds(seconds); }
+  ~StallLimit() { Utils::SetStallSeconds(Utils::kDefaultStallSeconds); }
+};
+
+// A server that never answers, or sends a byte every two seconds, ends the attempt with the
+// time-out code once the stall limit (here 3 s instead of 60 s) has passed.
+TEST(CurlClient, StalledServerTimesOut) {
+  StallLimit limit(3);
+  struct Case {
+    const char* name;
+    const char* method;
+    FaultServer::Behaviour behaviour;
+    size_t heads;  // probes made: a stalled one ends the attempt
+    size_t gets;
+  } cases[] = {
+      {"silent probe", "HEAD", FaultServer::Behaviour::Silent(), 1, 0},
+      {"silent transfer", "GET", FaultServer::Behaviour::Silent(), 1, 1},
+      {"trickled transfer", "GET", FaultServer::Behaviour::Trickle(2s), 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultServer server(test::PatternContent(2 * kMiB, 12));
+    server.Script(c.method, {c.behaviour});
+    ClientSetup setup(server.Url("/pkg.exe"));
+    EXPECT_EQ(setup.client.Start(), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(server.Requests("HEAD").size(), c.heads);
+    EXPECT_EQ(server.Requests("GET").size(), c.gets);
+  }
+}
+
+// Every probe follows at most 10 redirects in a row.
+TEST(CurlClient, RedirectChainsStopAtTen) {
+  // /hop/N redirects to /hop/N-1, /hop/0 to the package: /hop/9 takes 10 redirects.
+  std::string locations = "location = /hop/0 { return 302 /pkg.exe; }\n";
+  for (int hop = 1; hop <= 10; ++hop) {
+    locations += "location = /hop/" + std::to_string(hop) + " { return 302 /hop/" +
+                 std::to_string(hop - 1) + "; }\n";
+  }
+  NginxServer server({.locations = locations});
+  server.AddFile("/pkg.exe", test::PatternContent(2 * kMiB, 13));
+  CurlClient client(L"", L"", nullptr);
+
+  CurlEasyHandle ten = client.Head(server.Url("/hop/9"));
+  ASSERT_TRUE(ten);
+  EXPECT_EQ(EffectiveUrl(ten.get()), server.Url("/pkg.exe"));
+  EXPECT_EQ(client.GetRealUrl_Str(server.Url("/hop/9")), server.Url("/pkg.exe"));
+
+  CurlEasyHandle eleven = client.Head(server.Url("/hop/10"));
+  ASSERT_TRUE(eleven);
+  EXPECT_NE(EffectiveUrl(eleven.get()), server.Url("/pkg.exe"));
+  EXPECT_EQ(client.GetRealUrl_Str(server.Url("/hop/10")), server.Url("/hop/10"));
+
+  ClientSetup setup(server.Url("/hop/10"));
+  EXPECT_EQ(setup.client.Start(), CurlClient::kSizeUnknownOrSmall);
+  int packageRequests = 0;
+  for (const auto& entry : server.AccessLog())
+    packageRequests += entry.uri == "/pkg.exe";
+  EXPECT_EQ(packageRequests, 2) << "only the chains of 10 reached the package";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "download/downloader_factory.h"
+#include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
 #include "tests/download/download_test_support.h"
 #include "tests/servers/fault_server.h"
@@ -253,6 +254,27 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"TenPartialFilesAndAnHttpErrorFail", Then(Repeat(kDrop, 10), kUnavailable), FAIL,
                    22.0, 11}),
     [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
+
+// A server that accepts the connection and never answers the probe: each attempt ends
+// with the time-out code when the stall limit (lowered here from 60 s to 1 s) has passed,
+// and costs the budget what any time-out costs: six attempts, then DL_CODE_FAIL with 28.
+TEST(CCurlDownloader, StalledProbesSpendTheBudgetAsTimeOuts) {
+  Utils::SetStallSeconds(1);
+  FaultServer server(test::PatternContent(2 * kMiB, 19));
+  server.Script("HEAD", Repeat(FaultServer::Behaviour::Silent(), 20));
+  DownloaderSetup setup(server.Url("/pkg.exe"));
+  setup.downloader->start();
+  const bool ended = setup.log.WaitForFinal();
+  setup.Destroy();
+  Utils::SetStallSeconds(Utils::kDefaultStallSeconds);
+
+  ASSERT_TRUE(ended);
+  auto events = setup.log.Events();
+  ASSERT_EQ(setup.log.EventCodes(), (std::vector<int>{START, FAIL}));
+  EXPECT_EQ(events[1].value, static_cast<double>(CURLE_OPERATION_TIMEDOUT));
+  EXPECT_EQ(server.Requests("HEAD").size(), 6u) << "one stalled probe per attempt";
+  EXPECT_TRUE(server.Requests("GET").empty());
+}
 
 TEST(CCurlDownloader, InvalidCertificateFails) {
   NginxServer server({.tls = true});

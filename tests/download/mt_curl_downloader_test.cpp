@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -461,6 +462,155 @@ TEST_F(MtCurlDownloaderTest, PackageThatCannotBePlacedIsAFailure) {
   EXPECT_EQ(Find(reports, DL_CODE_FAIL)->value, -2.0);
   EXPECT_EQ(test::ReadFile(savePath_ + "/keep"), "keep");
   ExpectNoPartFiles();
+}
+
+// ---- Servers that do not answer ranges as asked ------------------------------------------
+
+// A range is taken only as a 206 with the Content-Range asked for. A server that sends the
+// whole file instead, or another range, makes that run fetch the whole file over one
+// connection (no Range), checked as usual.
+TEST_F(MtCurlDownloaderTest, RangeAnswersThatAreNotTheRangeFallBackToOneStream) {
+  using Behaviour = test::FaultServer::Behaviour;
+  constexpr size_t kSize = 20971520;  // two ranges
+  const std::string content = PatternBytes(kSize);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  const std::string md5 = Utils::GetFileMd5(scratch / "content");
+  struct Case {
+    const char* name;
+    std::vector<Behaviour> script;
+  } cases[] = {
+      {"200 with the whole file", {Behaviour::IgnoreRange(), Behaviour::IgnoreRange()}},
+      {"206 with another range", {Behaviour::OtherRange(1000)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FaultServer server(content);
+    server.Script("GET", c.script);
+    recorder_ = std::make_shared<Recorder>();
+
+    Start(server.Url("/pkg/" + md5 + "/setup.exe"));
+    const auto reports = recorder_->WaitForEnd();
+    downloader_.reset();
+
+    EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+    ExpectProgressInOrder(reports);
+    EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
+    ExpectNoPartFiles();
+    const auto ranges = Ranges(server.Requests("GET"));
+    ASSERT_GE(ranges.size(), 2u);
+    EXPECT_EQ(ranges.back(), "") << "the whole file, without a Range";
+    for (size_t i = 0; i + 1 < ranges.size(); ++i)
+      EXPECT_NE(ranges[i], "") << i;
+    EXPECT_EQ(server.Requests("HEAD").size(), 1u);
+  }
+}
+
+// The second range's answer announces more than it sends: every byte of the range is in,
+// yet libcurl reports a partial file. The range counts as complete and is never asked for
+// again (an inverted "first-last" range would be the next request otherwise).
+TEST_F(MtCurlDownloaderTest, CompleteRangeIsNeverAskedForAgain) {
+  using Behaviour = test::FaultServer::Behaviour;
+  constexpr size_t kSize = 20971520;
+  const std::string content = PatternBytes(kSize);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  const std::string md5 = Utils::GetFileMd5(scratch / "content");
+  test::FaultServer server(content);
+  server.Script("GET", {Behaviour::Serve(), Behaviour::WrongLength(kSize / 2 + 100)});
+
+  Start(server.Url("/pkg/" + md5 + "/setup.exe"));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+  EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
+  auto ranges = Ranges(server.Requests("GET"));
+  std::sort(ranges.begin(), ranges.end());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-10485759", "bytes=10485760-20971519"}));
+}
+
+// ---- Failure and planted parts -----------------------------------------------------------
+
+// Run 1 keeps 1 MiB, reports progress and is then refused; so is the retry, which resumes
+// that part. The final failure leaves nothing behind.
+TEST_F(MtCurlDownloaderTest, FinalFailureLeavesNoPartBehind) {
+  using Behaviour = test::FaultServer::Behaviour;
+  test::FaultServer server(PatternBytes(4 * 1048576));
+  std::vector<Behaviour> script{Behaviour::Drop(1048576)};
+  script.insert(script.end(), 40, Behaviour::Status(503));
+  server.Script("GET", script);
+  bool partsKeptForTheRetry = false;
+  onReport_ = [&](int code) {
+    if (code == DL_CODE_RETRY)
+      partsKeptForTheRetry = std::filesystem::exists(PartPath(0));
+  };
+
+  Start(server.Url("/setup.exe"));
+  const auto reports = recorder_->WaitForEnd();
+
+  EXPECT_EQ(Codes(reports),
+            (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_FAIL}));
+  ASSERT_NE(Find(reports, DL_CODE_FAIL), nullptr);
+  EXPECT_EQ(Find(reports, DL_CODE_FAIL)->value, CURLE_HTTP_RETURNED_ERROR);
+  EXPECT_TRUE(partsKeptForTheRetry) << "run 1 made progress, so its part was kept";
+  EXPECT_EQ(Ranges(server.Requests("GET")).back(), "bytes=1048576-4194303");
+  EXPECT_FALSE(std::filesystem::exists(savePath_));
+  ExpectNoPartFiles();
+}
+
+// Between the runs a part kept for resumption is replaced by a link to a file elsewhere, or
+// handed to another account. The retry neither writes through the link nor resumes from a
+// part that is not its own: it starts the range afresh.
+TEST_F(MtCurlDownloaderTest, PlantedPartIsNeverUsed) {
+  using Behaviour = test::FaultServer::Behaviour;
+  const std::string content = PatternBytes(4 * 1048576);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  const std::string md5 = Utils::GetFileMd5(scratch / "content");
+  const std::string victim = scratch / "victim";
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void(const std::string& part)> plant;
+  } cases[] = {
+      {"link to a file elsewhere", false,
+       [&](const std::string& part) {
+         std::filesystem::remove(part);
+         std::filesystem::create_symlink(victim, part);
+       }},
+      {"part of another account", true,
+       [](const std::string& part) { ASSERT_EQ(chown(part.c_str(), 65534, 65534), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0)
+      continue;
+    test::WriteFile(victim, "someone else's file");
+    test::FaultServer server(content);
+    std::vector<Behaviour> script{Behaviour::Drop(1048576)};
+    script.insert(script.end(), 7, Behaviour::Status(503));
+    server.Script("GET", script);
+    recorder_ = std::make_shared<Recorder>();
+    bool planted = false;
+    onReport_ = [&](int code) {
+      if (code == DL_CODE_RETRY && std::filesystem::exists(PartPath(0))) {
+        c.plant(PartPath(0));
+        planted = true;
+      }
+    };
+
+    Start(server.Url("/pkg/" + md5 + "/setup.exe"));
+    const auto reports = recorder_->WaitForEnd();
+    downloader_.reset();
+
+    ASSERT_TRUE(planted);
+    EXPECT_EQ(Codes(reports),
+              (std::vector<int>{DL_CODE_START, DL_CODE_RETRY, DL_CODE_START, DL_CODE_SUCCESS}));
+    EXPECT_TRUE(test::ReadFile(victim) == "someone else's file") << "the victim was written";
+    EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
+    EXPECT_EQ(Ranges(server.Requests("GET")).back(), "bytes=0-4194303");
+    ExpectNoPartFiles();
+  }
 }
 
 // ---- Destruction -----------------------------------------------------------------------

@@ -153,6 +153,39 @@ TEST(FaultServer, ScriptedFaultsGiveTheirCurlCodes) {
   EXPECT_EQ(Fetch(server.Url("/a.exe")).code, CURLE_RECV_ERROR);
 }
 
+TEST(FaultServer, LyingAndStallingAnswers) {
+  const std::string content = test::PatternContent(5000);
+  FaultServer server(content);
+  server.Script("GET", {FaultServer::Behaviour::IgnoreRange(),
+                        FaultServer::Behaviour::OtherRange(10), FaultServer::Behaviour::Encoded(),
+                        FaultServer::Behaviour::Silent(), FaultServer::Behaviour::Trickle(1ms)});
+  auto range = [](CURL* h) { curl_easy_setopt(h, CURLOPT_RANGE, "100-199"); };
+  std::string headers;
+  auto collectHeaders = [&](CURL* h) {
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, Collect);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers);
+  };
+
+  Fetched whole = Fetch(server.Url("/a"), range);
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.body, content);
+  Fetched other = Fetch(server.Url("/a"), range);
+  EXPECT_EQ(other.status, 206);
+  EXPECT_EQ(other.body, content.substr(110, 100));
+  Fetched encoded = Fetch(server.Url("/a"), collectHeaders);
+  EXPECT_EQ(encoded.body, content) << "sent as it is";
+  EXPECT_NE(headers.find("Content-Encoding: gzip"), std::string::npos);
+  Fetched silent = Fetch(server.Url("/a"), [](CURL* h) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 1L);
+  });
+  EXPECT_EQ(silent.code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(silent.body, "");
+  Fetched trickled = Fetch(server.Url("/a"), range);
+  EXPECT_EQ(trickled.body, content.substr(100, 100)) << "slowly, but whole";
+  EXPECT_EQ(server.Requests("GET").size(), 5u) << "a silent answer does not hold up the next";
+}
+
 TEST(FaultServer, HeadScriptIsCountedApartFromGets) {
   FaultServer server(test::PatternContent(1000));
   server.Script("HEAD", {FaultServer::Behaviour::Status(404)});

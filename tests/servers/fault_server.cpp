@@ -47,6 +47,7 @@ struct FaultServer::ParsedRequest {
   std::string method;
   std::string target;
   std::string range;
+  std::string acceptEncoding;
 };
 
 // The part of the body an answer carries.
@@ -101,7 +102,7 @@ void FaultServer::Serve(platform::UniqueFd connection) {
     return;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back({request.method, request.target, request.range});
+    requests_.push_back({request.method, request.target, request.range, request.acceptEncoding});
   }
   Answer(connection.Get(), request, NextBehaviour(request.method));
 }
@@ -129,8 +130,15 @@ bool FaultServer::ReadRequest(int fd, ParsedRequest& request) {
     const size_t end = head.find("\r\n", start);
     const std::string header = head.substr(start, end - start);
     const size_t colon = header.find(':');
-    if (colon != std::string::npos && Lower(header.substr(0, colon)) == "range")
-      request.range = header.substr(header.find_first_not_of(' ', colon + 1));
+    if (colon != std::string::npos) {
+      const std::string name = Lower(header.substr(0, colon));
+      const size_t valueStart = header.find_first_not_of(' ', colon + 1);
+      const std::string value = valueStart == std::string::npos ? "" : header.substr(valueStart);
+      if (name == "range")
+        request.range = value;
+      else if (name == "accept-encoding")
+        request.acceptEncoding = value;
+    }
     start = end + 2;
   }
   return true;
@@ -153,6 +161,12 @@ void FaultServer::Answer(int fd, const ParsedRequest& request, const Behaviour& 
   }
   if (head && (behaviour.kind == Kind::kDrop || behaviour.kind == Kind::kReset))
     return;
+  if (behaviour.kind == Kind::kSilent) {
+    // Until the client gives up (its close makes the socket readable) or the server stops;
+    // then the next connection is served.
+    WaitFor(fd, POLLIN);
+    return;
+  }
   if (behaviour.kind == Kind::kStatus) {
     const std::string text = std::string(Reason(behaviour.status)) + "\n";
     std::string answer =
@@ -165,16 +179,24 @@ void FaultServer::Answer(int fd, const ParsedRequest& request, const Behaviour& 
     return;
   }
 
-  const Slice slice = SliceFor(request.range);
+  const Slice slice = behaviour.kind == Kind::kIgnoreRange ? SliceFor("")
+                      : behaviour.kind == Kind::kOtherRange
+                          ? SliceFor(request.range, behaviour.bytes)
+                          : SliceFor(request.range);
   const int64_t announced = behaviour.kind == Kind::kWrongLength ? behaviour.bytes : slice.length;
+  const std::string encoding = behaviour.kind == Kind::kEncoded ? "\r\nContent-Encoding: gzip" : "";
   std::string headers = "HTTP/1.1 " + std::to_string(slice.status) + " " + Reason(slice.status) +
                         "\r\nContent-Type: application/octet-stream\r\nAccept-Ranges: bytes" +
                         "\r\nContent-Length: " + std::to_string(announced) + slice.contentRange +
-                        "\r\nConnection: close\r\n\r\n";
+                        encoding + "\r\nConnection: close\r\n\r\n";
   if (head && behaviour.kind == Kind::kStall && !Pause(behaviour.pause))
     return;
   if (!SendAll(fd, headers.data(), headers.size()) || head)
     return;
+  if (behaviour.kind == Kind::kTrickle) {
+    Trickle(fd, slice, behaviour.pause);
+    return;
+  }
 
   const char* data = body_.data() + slice.offset;
   int64_t first = slice.length;
@@ -188,7 +210,14 @@ void FaultServer::Answer(int fd, const ParsedRequest& request, const Behaviour& 
     SendAll(fd, data + first, static_cast<size_t>(slice.length - first));
 }
 
-FaultServer::Slice FaultServer::SliceFor(const std::string& range) const {
+void FaultServer::Trickle(int fd, const Slice& slice, std::chrono::milliseconds pause) const {
+  for (int64_t at = slice.offset; at < slice.offset + slice.length; ++at) {
+    if (!SendAll(fd, body_.data() + at, 1) || !Pause(pause))
+      return;
+  }
+}
+
+FaultServer::Slice FaultServer::SliceFor(const std::string& range, int64_t shift) const {
   const int64_t size = static_cast<int64_t>(body_.size());
   Slice slice{200, 0, size, ""};
   if (range.rfind("bytes=", 0) != 0)
@@ -197,8 +226,9 @@ FaultServer::Slice FaultServer::SliceFor(const std::string& range) const {
   const size_t dash = bounds.find('-');
   if (dash == std::string::npos || dash == 0)
     return slice;
-  const int64_t first = std::atoll(bounds.substr(0, dash).c_str());
-  int64_t last = dash + 1 < bounds.size() ? std::atoll(bounds.substr(dash + 1).c_str()) : size - 1;
+  const int64_t first = std::atoll(bounds.substr(0, dash).c_str()) + shift;
+  int64_t last =
+      (dash + 1 < bounds.size() ? std::atoll(bounds.substr(dash + 1).c_str()) : size - 1) + shift;
   if (first >= size)
     return {416, 0, 0, "\r\nContent-Range: bytes */" + std::to_string(size)};
   last = std::min(last, size - 1);

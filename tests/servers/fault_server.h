@@ -1,7 +1,8 @@
 // A small scripted HTTP/1.1 server on 127.0.0.1 for the faults nginx cannot make: a
-// connection dropped or reset in the middle of a body, a stalled body, a wrong
-// Content-Length, a chosen status. It serves one body at every address, with byte-range
-// support, and answers each request on its own connection ("Connection: close").
+// connection dropped or reset in the middle of a body, a stalled or trickled body, no answer
+// at all, a wrong Content-Length, a chosen status, a Range ignored or answered with another
+// range, a body that claims an encoding. It serves one body at every address, with
+// byte-range support, and answers each request on its own connection ("Connection: close").
 //
 //   test::FaultServer server(content);
 //   // The first 11 GETs break off after 64 KiB, later ones are served.
@@ -37,6 +38,11 @@ class FaultServer {
       kStall,        // correct headers, `bytes` of the body, a pause of `pause`, the rest
       kWrongLength,  // Content-Length `bytes`, then the real body and a close
       kStatus,       // status `status` with a short text body
+      kIgnoreRange,  // 200 and the whole body, whatever Range was asked for
+      kOtherRange,   // 206 for the range asked for moved on by `bytes` (correctly labelled)
+      kSilent,       // reads the request and never answers (until the client closes)
+      kTrickle,      // correct headers, then one byte of the body every `pause`
+      kEncoded,      // the body as it is, labelled "Content-Encoding: gzip"
     };
     Kind kind = Kind::kServe;
     int64_t bytes = 0;
@@ -51,12 +57,18 @@ class FaultServer {
     }
     static Behaviour WrongLength(int64_t announced) { return {Kind::kWrongLength, announced}; }
     static Behaviour Status(int status) { return {Kind::kStatus, 0, {}, status}; }
+    static Behaviour IgnoreRange() { return {Kind::kIgnoreRange}; }
+    static Behaviour OtherRange(int64_t shift) { return {Kind::kOtherRange, shift}; }
+    static Behaviour Silent() { return {Kind::kSilent}; }
+    static Behaviour Trickle(std::chrono::milliseconds pause) { return {Kind::kTrickle, 0, pause}; }
+    static Behaviour Encoded() { return {Kind::kEncoded}; }
   };
 
   struct Request {
     std::string method;
     std::string target;
-    std::string range;  // the Range header, "" when absent
+    std::string range;           // the Range header, "" when absent
+    std::string acceptEncoding;  // the Accept-Encoding header, "" when absent
   };
 
   explicit FaultServer(std::string body);
@@ -84,7 +96,8 @@ class FaultServer {
   bool ReadRequest(int fd, ParsedRequest& request);
   Behaviour NextBehaviour(const std::string& method);
   void Answer(int fd, const ParsedRequest& request, const Behaviour& behaviour);
-  Slice SliceFor(const std::string& range) const;
+  Slice SliceFor(const std::string& range, int64_t shift = 0) const;
+  void Trickle(int fd, const Slice& slice, std::chrono::milliseconds pause) const;
   // Waits until `fd` is ready for `events` or the server stops; false when stopping.
   bool WaitFor(int fd, short events, int timeoutMs = -1) const;
   bool SendAll(int fd, const char* data, size_t size) const;

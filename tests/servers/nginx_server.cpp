@@ -157,7 +157,8 @@ void NginxServer::MakeCertificate() const {
   ProgramResult result =
       RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir_ / "key.pem", "-out",
-                  dir_ / "cert.pem", "-days", "2", "-subj", "/CN=localhost"});
+                  dir_ / "cert.pem", "-days", "2", "-subj", "/CN=localhost", "-addext",
+                  "subjectAltName=IP:127.0.0.1,DNS:localhost"});
   if (result.exitCode != 0)
     throw std::runtime_error("openssl could not make a certificate: " + result.err);
 }

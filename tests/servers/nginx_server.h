@@ -27,7 +27,8 @@ class NginxServer {
     // Extra configuration inside the server block, e.g.
     // "location = /short { return 302 /path/<md5>/name.exe; }".
     std::string locations;
-    // Serve HTTPS with a freshly made self-signed certificate that no client trusts.
+    // Serve HTTPS with a freshly made self-signed certificate (for 127.0.0.1 and localhost)
+    // that no client trusts unless told to (CertificatePath()).
     bool tls = false;
   };
 
@@ -49,6 +50,9 @@ class NginxServer {
   // "http://127.0.0.1:<port><path>" ("https://" with TLS); `path` begins with "/".
   std::string Url(const std::string& path) const;
   int Port() const { return port_; }
+
+  // The self-signed certificate of a TLS server (PEM): its own private authority.
+  std::string CertificatePath() const { return dir_ / "cert.pem"; }
 
   // Folder served at "/": world-readable, as the workers run as nobody.
   std::string DocRoot() const { return dir_ / "www"; }

@@ -2,8 +2,10 @@
 //
 // Fetches a package with the installer's own downloaders and prints one line per report:
 // "<code> <value> <text>". A DL_CODE_RETRY is answered by starting the same downloader
-// again, as the installer does. Exits 0 after DL_CODE_SUCCESS and 1 after DL_CODE_FAIL.
+// again, as the installer does. Exits 0 after DL_CODE_SUCCESS and 1 after DL_CODE_FAIL;
+// after a failure nothing stays at SAVEPATH or at the names of its parts.
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <condition_variable>
@@ -79,6 +81,14 @@ class Outcome {
   int finalCode_ = 0;
 };
 
+// A file that failed (a rejected package, a part) must not be taken for the download.
+// unlink removes a name, never what a link there points at.
+void RemoveLeftovers(const std::wstring& savePath) {
+  const std::string path = platform::WideToBytes(savePath, platform::kCodePageAnsi);
+  for (const char* suffix : {"", ".part", "_0", "_1", ".download"})
+    ::unlink((path + suffix).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +114,9 @@ int main(int argc, char** argv) {
     outcome.Watch(downloader.get());
     downloader->start();
     exitCode = outcome.WaitForExitCode();
-  }
+  }  // the downloader and its threads are done with the files from here on
+  if (exitCode != 0)
+    RemoveLeftovers(options.savePath);
   curl_global_cleanup();
   return exitCode;
 }
