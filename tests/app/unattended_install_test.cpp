@@ -32,9 +32,11 @@ class UnattendedInstall : public testing::Test {
 
   std::vector<std::string> Argv(const std::string& url, const std::string& folder,
                                 const std::vector<std::string>& extra) {
+    // "-insnew=true": the product and uninstaller processes of tests running beside this
+    // one must not make it refuse.
     std::vector<std::string> argv = {test::BinPath("quorvane-setup"), "-silent=true",
-                                     "-isenableappanalytics=false", "-downloadurl=" + url,
-                                     "-installdir=" + folder};
+                                     "-isenableappanalytics=false",   "-insnew=true",
+                                     "-downloadurl=" + url,           "-installdir=" + folder};
     argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
   }
