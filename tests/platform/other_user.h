@@ -8,7 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace test {
 
@@ -45,5 +50,34 @@ inline int AnswerAs(uid_t uid, const std::function<bool()>& check) {
   int status = RunAs(uid, [&] { return check() ? 1 : 0; });
   return status == 0 || status == 1 ? status : -1;
 }
+
+// /tmp/quorvane-<uid>, made by another account before the user's first run. Removed at the
+// end, with the fresh folders (/tmp/quorvane-<uid>.XXXXXX) the user's runs made instead.
+class StrangersTmpFolder {
+ public:
+  explicit StrangersTmpFolder(uid_t user) : path_("/tmp/quorvane-" + std::to_string(user)) {
+    Clear();
+    std::filesystem::create_directory(path_);
+    if (chown(path_.c_str(), kNobody, kNobody) != 0)
+      throw std::filesystem::filesystem_error("chown", path_,
+                                              std::error_code(errno, std::generic_category()));
+  }
+  ~StrangersTmpFolder() { Clear(); }
+  StrangersTmpFolder(const StrangersTmpFolder&) = delete;
+  StrangersTmpFolder& operator=(const StrangersTmpFolder&) = delete;
+
+ private:
+  void Clear() {
+    std::error_code ignored;
+    std::vector<std::filesystem::path> doomed = {path_};
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ignored)) {
+      if (entry.path().string().starts_with(path_ + "."))
+        doomed.push_back(entry.path());
+    }
+    for (const auto& path : doomed)
+      std::filesystem::remove_all(path, ignored);
+  }
+  std::string path_;
+};
 
 }  // namespace test
