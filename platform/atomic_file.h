@@ -19,12 +19,20 @@ namespace platform {
 // std::nullopt when nothing needs to change.
 using FileEdit = std::function<std::optional<std::string>(const std::string* current)>;
 
+// What a rewrite does with a link at the file's name.
+enum class LinkAtName {
+  kFollow,   // its target is read and replaced; the link stays (the user's own files)
+  kReplace,  // a regular file takes its place; the target is neither read nor written (files
+             // in a folder that someone else may have written to before us)
+};
+
 // Reads the file under the folder lock, applies `edit` and, when it returns content,
 // writes it to a temporary file in the same folder, flushes it to disk and renames it over
-// the file. A link is followed, so its target is updated and the link stays. An existing
-// file keeps its permission bits (and owner where allowed); a new one gets 0666 less the
-// umask. The folder must exist. Returns 0 or an errno value; on failure the file is as it
-// was.
-int RewriteFileAtomically(const std::string& path, const FileEdit& edit);
+// the file; a link at the file's name is handled as `link` says. An existing file keeps its
+// permission bits (and owner where allowed); a new one gets 0666 less the umask. Anything
+// at the name that is neither a regular file nor a link (a folder, a pipe) is an error.
+// The folder must exist. Returns 0 or an errno value; on failure the file is as it was.
+int RewriteFileAtomically(const std::string& path, const FileEdit& edit,
+                          LinkAtName link = LinkAtName::kFollow);
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
+
 namespace platform {
 
 // The value of the key, untruncated; std::nullopt when the file, section or key is missing.
@@ -40,10 +42,13 @@ int ParseProfileInt(std::wstring_view text);
 // missing key deletes the whole section. Deleting from a missing file succeeds without
 // creating it. Names that could not be read back (empty, holding a line break, a section
 // name holding "]", a key holding "=" or starting with "[" or ";") and values holding a line
-// break are refused, so a value can never smuggle further lines into the file. Returns
-// false when nothing was written (errno tells why); the file is then unchanged.
+// break are refused, so a value can never smuggle further lines into the file. A link at the
+// file's name is followed, or with LinkAtName::kReplace replaced by a regular file without
+// reading or writing its target (atomic_file.h). Returns false when nothing was written
+// (errno tells why); the file is then unchanged.
 bool WritePrivateProfileString(const std::wstring& file, std::wstring_view section,
                                std::optional<std::wstring_view> key,
-                               std::optional<std::wstring_view> value);
+                               std::optional<std::wstring_view> value,
+                               LinkAtName link = LinkAtName::kFollow);
 
 }  // namespace platform

@@ -17,4 +17,9 @@ std::wstring UserTempFolder();
 // to 0700: it is the user's own, and its content is trusted later.
 bool CreatePrivateFolder(std::wstring_view path);
 
+// Creates a folder with a fresh random name, `prefix` followed by six characters, mode
+// 0700, so nobody can have taken the name before us. The full path, or "" when it could
+// not be created.
+std::wstring CreateFreshPrivateFolder(std::wstring_view prefix);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "ui/install_records.h"
 
+#include <cerrno>
 #include <cwchar>
 #include <filesystem>
 #include <optional>
@@ -63,9 +64,37 @@ bool IsRegularFile(std::wstring_view path) {
   return !path.empty() && std::filesystem::is_regular_file(platform::NativePath(path), error);
 }
 
+// One value into an INI file; a failure is logged with the file, never skipped silently.
 bool WriteProfile(const std::wstring& file, const wchar_t* section, const wchar_t* key,
-                  std::wstring_view value) {
-  return platform::WritePrivateProfileString(file, section, key, value);
+                  std::wstring_view value,
+                  platform::LinkAtName link = platform::LinkAtName::kFollow) {
+  if (platform::WritePrivateProfileString(file, section, key, value, link))
+    return true;
+  int error = errno;
+  KT_LOG(L"InstallRecords::WriteInstallInfo", __LINE__,
+         L"cannot write [%ls] %ls to %ls: errno %d\r\n", section, key, file.c_str(), error);
+  return false;
+}
+
+// set.ini lies in the installation folder: a link planted at its name is replaced, so the
+// write never lands in the link's target.
+bool WriteSetIni(const std::wstring& setIni, const wchar_t* key, std::wstring_view value) {
+  return WriteProfile(setIni, L"Install", key, value, platform::LinkAtName::kReplace);
+}
+
+// Writes a registry value, or deletes it when there is none; a failure is logged with the
+// file, on behalf of `caller`.
+bool StoreRecordValue(const wchar_t* caller, const wchar_t* name,
+                      std::optional<std::wstring_view> value) {
+  bool stored = value ? platform::WriteUserRegistryValue(kInstallRecordKey, name, *value)
+                      : platform::DeleteUserRegistryValue(kInstallRecordKey, name);
+  if (stored)
+    return true;
+  int error = errno;
+  std::wstring file = platform::UserRegistryFile();
+  KT_LOG(caller, __LINE__, L"cannot %ls %ls in %ls: errno %d\r\n", value ? L"write" : L"delete",
+         name, file.c_str(), error);
+  return false;
 }
 
 // The local time as the analytics INI records it.
@@ -81,10 +110,14 @@ std::wstring UpdateTimeText() {
 // analytics folder cannot be created or a write fails.
 bool WriteAnalyticsInfo(const std::wstring& setIni) {
   std::wstring folder = GetAnalyticsDataDir();
-  if (!Utils::CreateDirectoryTree(folder))
+  if (!Utils::CreateDirectoryTree(folder)) {
+    int error = errno;
+    KT_LOG(L"InstallRecords::WriteInstallInfo", __LINE__, L"cannot create %ls: errno %d\r\n",
+           folder.c_str(), error);
     return false;
+  }
   std::wstring analyticsIni = platform::JoinPath(folder, kAnalyticsIniFileName);
-  bool linked = WriteProfile(setIni, L"Install", L"KTAnalyticsIni", analyticsIni);
+  bool linked = WriteSetIni(setIni, L"KTAnalyticsIni", analyticsIni);
   bool stamped = WriteProfile(analyticsIni, L"Init", L"UpdateTime", UpdateTimeText());
   return linked && stamped;
 }
@@ -96,6 +129,17 @@ void InstallRecords::ReadInstallRecord() {
   existingUninstaller_ = existingInstallDir_.empty() ? L"" : ReadRecordedPath(kUninstallerValue);
   if (existingUninstaller_.empty() && !existingInstallDir_.empty())
     existingUninstaller_ = platform::JoinPath(existingInstallDir_, kUninstallerFileName);
+}
+
+bool InstallRecords::ForgetRemovedInstallation() {
+  ReadInstallRecord();
+  if (existingInstallDir_.empty() || IsRegularFile(existingUninstaller_))
+    return true;
+  constexpr wchar_t kCaller[] = L"InstallRecords::ForgetRemovedInstallation";
+  bool forgotten = StoreRecordValue(kCaller, kInstallPathValue, std::nullopt);
+  forgotten = StoreRecordValue(kCaller, kUninstallerValue, std::nullopt) && forgotten;
+  ReadInstallRecord();
+  return forgotten;
 }
 
 bool InstallRecords::HasExistingInstall() const {
@@ -144,17 +188,15 @@ bool InstallRecords::WriteInstallRecord(std::wstring_view installDir,
                                         std::wstring_view uninstallEntry) const {
   if (installDir.empty())
     return false;
-  bool stored = platform::WriteUserRegistryValue(kInstallRecordKey, kInstallPathValue, installDir);
+  constexpr wchar_t kCaller[] = L"InstallRecords::WriteInstallRecord";
+  bool stored = StoreRecordValue(kCaller, kInstallPathValue, installDir);
   std::wstring entry(uninstallEntry);
   if (entry.empty())
     entry = platform::JoinPath(installDir, kUninstallerFileName);
-  if (IsRegularFile(entry)) {
-    stored =
-        platform::WriteUserRegistryValue(kInstallRecordKey, kUninstallerValue, entry) && stored;
-  } else {
-    stored = platform::DeleteUserRegistryValue(kInstallRecordKey, kUninstallerValue) && stored;
-  }
-  return stored;
+  std::optional<std::wstring_view> uninstaller;
+  if (IsRegularFile(entry))
+    uninstaller = entry;
+  return StoreRecordValue(kCaller, kUninstallerValue, uninstaller) && stored;
 }
 
 InstallInfoResult InstallRecords::WriteInstallInfo(std::wstring_view installDir) const {
@@ -163,9 +205,9 @@ InstallInfoResult InstallRecords::WriteInstallInfo(std::wstring_view installDir)
     return result;
   std::wstring setIni = platform::JoinPath(installDir, kSetIniFileName);
   std::wstring appStore = platform::FileNameOf(platform::ModuleFilePath());
-  bool store = WriteProfile(setIni, L"Install", L"APPStore", appStore);
-  bool name = WriteProfile(setIni, L"Install", L"AppName", kAppName);
-  bool device = WriteProfile(setIni, L"Install", L"DeviceID", Utils::NewGuidString());
+  bool store = WriteSetIni(setIni, L"APPStore", appStore);
+  bool name = WriteSetIni(setIni, L"AppName", kAppName);
+  bool device = WriteSetIni(setIni, L"DeviceID", Utils::NewGuidString());
   result.setIniWritten = store && name && device;
   result.analyticsWritten = WriteAnalyticsInfo(setIni);
   return result;

@@ -6,7 +6,8 @@
 //
 // The wizard window and the unattended mode both work through one object of this class; it
 // shows nothing. Failures never stop an installation: what cannot be read stays empty, what
-// cannot be written is skipped, and the return values tell the caller which happened.
+// cannot be written is left out with a diagnostic line naming the file, and the return
+// values tell the caller which happened.
 #pragma once
 
 #include <string>
@@ -36,6 +37,12 @@ class InstallRecords {
 
   // Whether the recorded folder still exists as a folder.
   bool HasExistingInstall() const;
+
+  // For when the earlier version was removed but the new one did not install: reads the
+  // record again and, when the recorded uninstaller is no longer an existing regular file,
+  // deletes "InstallPath" and "UnInstallEp", so the record never points at files that are
+  // gone. True when the record is consistent afterwards (removed, or still valid).
+  bool ForgetRemovedInstallation();
 
   // The proposed installation folder (install_dir_rules.h); asks again who runs the
   // installer, so the two flags below follow.
@@ -72,7 +79,9 @@ class InstallRecords {
 
   // Writes set.ini in `installDir` ("APPStore", "AppName", a new "DeviceID") and, when the
   // analytics data folder exists or can be created, "KTAnalyticsIni" and the analytics time
-  // stamp. Every other line of both files is kept. Nothing is written for an empty folder.
+  // stamp. Every other line of both files is kept. A link at set.ini's name is replaced by a
+  // regular file; its target is neither read nor written. Nothing is written for an empty
+  // folder.
   InstallInfoResult WriteInstallInfo(std::wstring_view installDir) const;
 
  private:

@@ -69,10 +69,17 @@ int ReadAll(int fd, std::string& content) {
   }
 }
 
-int ReadCurrent(int folderFd, const std::string& name, CurrentFile& current) {
-  UniqueFd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd)
-    return errno == ENOENT ? 0 : errno;
+// A pipe at the name must not block the open, so it is opened without waiting for a writer.
+int ReadCurrent(int folderFd, const std::string& name, LinkAtName link, CurrentFile& current) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  if (link == LinkAtName::kReplace)
+    flags |= O_NOFOLLOW;
+  UniqueFd fd(::openat(folderFd, name.c_str(), flags));
+  if (!fd) {
+    // ELOOP under O_NOFOLLOW: a link, to be replaced like a missing file.
+    bool absent = errno == ENOENT || (link == LinkAtName::kReplace && errno == ELOOP);
+    return absent ? 0 : errno;
+  }
   if (::fstat(fd.Get(), &current.info) != 0)
     return errno;
   if (!S_ISREG(current.info.st_mode))
@@ -170,12 +177,14 @@ int Replace(int folderFd, const std::string& name, const CurrentFile& current,
 
 }  // namespace
 
-int RewriteFileAtomically(const std::string& path, const FileEdit& edit) {
+int RewriteFileAtomically(const std::string& path, const FileEdit& edit, LinkAtName link) {
   if (path.empty())
     return ENOENT;
-  std::string resolved;
-  if (int error = ResolveLink(path, resolved))
-    return error;
+  std::string resolved = path;
+  if (link == LinkAtName::kFollow) {
+    if (int error = ResolveLink(path, resolved))
+      return error;
+  }
   Location location = Split(resolved);
   if (location.name.empty())
     return EISDIR;
@@ -186,7 +195,7 @@ int RewriteFileAtomically(const std::string& path, const FileEdit& edit) {
   LockExclusive(folder.Get());  // released when the folder is closed
 
   CurrentFile current;
-  if (int error = ReadCurrent(folder.Get(), location.name, current))
+  if (int error = ReadCurrent(folder.Get(), location.name, link, current))
     return error;
   std::optional<std::string> content = edit(current.exists ? &current.content : nullptr);
   if (!content)

@@ -83,7 +83,7 @@ int GetPrivateProfileInt(const std::wstring& file, std::wstring_view section, st
 
 bool WritePrivateProfileString(const std::wstring& file, std::wstring_view section,
                                std::optional<std::wstring_view> key,
-                               std::optional<std::wstring_view> value) {
+                               std::optional<std::wstring_view> value, LinkAtName link) {
   section = IniDocument::Trim(section);
   if (key)
     key = IniDocument::Trim(*key);
@@ -100,7 +100,7 @@ bool WritePrivateProfileString(const std::wstring& file, std::wstring_view secti
       return std::nullopt;
     return document.Text();
   };
-  int error = RewriteFileAtomically(NativePath(file), edit);
+  int error = RewriteFileAtomically(NativePath(file), edit, link);
   errno = error;
   return error == 0;
 }

@@ -52,4 +52,11 @@ bool CreatePrivateFolder(std::wstring_view path) {
   return true;
 }
 
+std::wstring CreateFreshPrivateFolder(std::wstring_view prefix) {
+  std::string pattern = NativePath(prefix) + "XXXXXX";
+  if (!::mkdtemp(pattern.data()))
+    return L"";
+  return FromNativePath(pattern);
+}
+
 }  // namespace platform

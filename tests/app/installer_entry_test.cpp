@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 
 #include "app/installer_settings.h"
 #include "app/instance_mutex.h"
+#include "platform/text_encoding.h"
+#include "tests/platform/other_user.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -231,6 +234,103 @@ TEST_F(InstallerProcess, RefusesToRunBesideAnotherInstaller) {
 
   running.Release();
   EXPECT_EQ(Run({}).exitCode, 0);
+}
+
+// The real installer run by a user whose surroundings other accounts had a hand in: a user
+// id of its own (no account entry), so that nothing is shared with other tests.
+class InstallerAmongOtherUsers : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0)
+      GTEST_SKIP() << "running as another user needs the superuser";
+    chmod(folder_.Path().c_str(), 0755);
+    std::filesystem::copy_file(test::BinPath("quorvane-setup"), exe_);
+    chmod(exe_.c_str(), 0755);
+    std::filesystem::create_directory(home_);
+    ASSERT_EQ(chown(home_.c_str(), user_, user_), 0);
+    chmod(home_.c_str(), 0700);
+  }
+
+  // The variables the runs share; XDG_RUNTIME_DIR is each test's own.
+  std::map<std::string, std::string> Environment(const std::string& runtime) const {
+    return {{"HOME", home_},         {"XDG_RUNTIME_DIR", runtime}, {"XDG_CACHE_HOME", ""},
+            {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""},        {"APPDATA", ""},
+            {"TMPDIR", ""}};
+  }
+  test::ProgramResult Run(const std::string& runtime) {
+    std::string id = std::to_string(user_);
+    return test::RunProgram(
+        {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", exe_},
+        Environment(runtime));
+  }
+
+  uid_t user_ = test::UnusedUserId();
+  test::TempDir folder_;
+  std::string exe_ = folder_ / "quorvane-setup";
+  std::string home_ = folder_ / "home";
+};
+
+// After su the environment still names the first user's runtime folder, and another
+// account holds /tmp/quorvane-<uid>: the installer runs, and still only once at a time.
+TEST_F(InstallerAmongOtherUsers, RunsWhenTheUsualLockFoldersBelongToOthers) {
+  test::StrangersTmpFolder taken(user_);
+  std::string runtime = folder_.Path();  // root's folder, not the user's
+  auto first = Run(runtime);
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+
+  // An installer of the same user holds the lock: the next one leaves at once.
+  int held[2];
+  int release[2];
+  ASSERT_EQ(pipe2(held, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    close(held[0]);
+    close(release[1]);
+    bool dropped = setgroups(0, nullptr) == 0 && setresgid(user_, user_, user_) == 0 &&
+                   setresuid(user_, user_, user_) == 0;
+    for (const auto& [name, value] : Environment(runtime)) {
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    InstanceMutex mutex(kInstanceName);
+    if (dropped)
+      mutex.Create();
+    char answer = mutex.IsHeld() ? 'y' : 'n';
+    (void)!write(held[1], &answer, 1);
+    (void)!read(release[0], &answer, 1);  // returns once the test closes its end
+    _exit(0);
+  }
+  close(held[1]);
+  close(release[0]);
+  char answer = 0;
+  EXPECT_EQ(read(held[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  EXPECT_EQ(Run(runtime).exitCode, 255);
+  close(release[1]);
+  close(held[0]);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_EQ(Run(runtime).exitCode, 0);
+}
+
+// A lock file root left in the user's runtime folder (say, an installer run with sudo) does
+// not keep the user's installers out.
+TEST_F(InstallerAmongOtherUsers, RunsDespiteALockFileRootLeftBehind) {
+  std::string runtime = home_ + "/runtime";
+  std::filesystem::create_directory(runtime);
+  std::string lock =
+      runtime + "/" +
+      platform::NativePath(std::wstring(InstanceMutex::kPrefix) + kInstanceName + L".lock");
+  test::WriteFile(lock, "");
+  chmod(lock.c_str(), 0600);
+  ASSERT_EQ(chown(runtime.c_str(), user_, user_), 0);
+  chmod(runtime.c_str(), 0700);
+  auto result = Run(runtime);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
 }  // namespace

@@ -229,6 +229,35 @@ TEST(IniFile, KeepsPermissionBitsAndLinks) {
   EXPECT_EQ(ModeOf(target), 0640u);
 }
 
+// In a folder someone else may have written to, a link at the file's name must not carry
+// the write (or the read) elsewhere.
+TEST(IniFile, ReplacesALinkAtTheNameWhenToldNotToFollowIt) {
+  test::TempDir dir;
+  std::string outside = dir / "outside.ini";
+  std::string path = dir / "set.ini";
+  std::wstring file = FromNativePath(path);
+  for (const char* target : {"outside.ini", "missing.ini"}) {
+    SCOPED_TRACE(target);
+    test::WriteFile(outside, "[A]\nsecret=1\n");
+    chmod(outside.c_str(), 0666);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(target, path);
+
+    ASSERT_TRUE(WritePrivateProfileString(file, L"A", L"k", L"2", platform::LinkAtName::kReplace));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(test::ReadFile(path), "[A]\nk=2\n");  // nothing read through the link
+    EXPECT_EQ(test::ReadFile(outside), "[A]\nsecret=1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.ini"));
+  }
+
+  // Neither way does a pipe at the name hold the writer up.
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (auto link : {platform::LinkAtName::kReplace, platform::LinkAtName::kFollow})
+    EXPECT_FALSE(WritePrivateProfileString(file, L"A", L"k", L"2", link));
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
 TEST(IniFile, RefusesTextThatWouldAddLines) {
   test::TempDir dir;
   std::string path = dir / "a.ini";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "platform/user_registry.h"
+#include "tests/platform/other_user.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/test_util.h"
+#include "tests/utils/stderr_capture.h"
 #include "utils/process_helpers.h"
 
 namespace {
@@ -320,6 +323,100 @@ TEST_F(InstallRecordsTest, AnalyticsFolderThatCannotBeCreatedSkipsOnlyItsEntries
   result = InstallRecords().WriteInstallInfo(L"");
   EXPECT_FALSE(result.setIniWritten);
   EXPECT_FALSE(result.analyticsWritten);
+}
+
+// A link planted at set.ini's name in the installation folder is replaced; whatever it
+// points at is neither read nor written.
+TEST_F(InstallRecordsTest, SetIniIsWrittenWithoutFollowingALinkAtItsName) {
+  std::wstring installDir = Folder("app");
+  std::string setIni = dir_ / "app/set.ini";
+  const std::string secret = "[Install]\nSecret=1\n";
+  for (const char* target : {"../outside.ini", "../missing.ini"}) {
+    SCOPED_TRACE(target);
+    File("outside.ini", secret);
+    fs::remove(setIni);
+    fs::create_symlink(target, setIni);
+
+    EXPECT_TRUE(InstallRecords().WriteInstallInfo(installDir).setIniWritten);
+    EXPECT_FALSE(fs::is_symlink(setIni));
+    std::string written = test::ReadFile(setIni);
+    EXPECT_NE(written.find("AppName=Quorvane"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Secret"), std::string::npos) << written;
+    EXPECT_EQ(test::ReadFile(dir_ / "outside.ini"), secret);
+    EXPECT_FALSE(fs::exists(dir_ / "missing.ini"));
+  }
+}
+
+TEST_F(InstallRecordsTest, RecordsThatCannotBeWrittenAreLoggedWithTheirFile) {
+  std::wstring installDir = Folder("app");
+  Folder("app/set.ini");  // a folder where the file belongs
+  File("config", "a file where the registry's folder belongs");
+  File("uninstaller");
+  test::StderrCapture capture;
+  EXPECT_FALSE(InstallRecords().WriteInstallInfo(installDir).setIniWritten);
+  EXPECT_FALSE(InstallRecords().WriteInstallRecord(installDir, Path("uninstaller")));
+  std::string log = capture.Text();
+  for (const char* named : {"app/set.ini", "config/KelToriSoft/registry.ini"})
+    EXPECT_NE(log.find(dir_ / named), std::string::npos) << named << "\n" << log;
+}
+
+// After the old version was removed and the new one did not install, the record must not
+// keep pointing at an installation that is gone.
+TEST_F(InstallRecordsTest, ForgetsAnInstallationWhoseUninstallerIsGone) {
+  std::wstring installDir = Folder("app");
+  struct Case {
+    const char* what;
+    const char* uninstaller;  // recorded "UnInstallEp" below the folder, or nullptr
+    const char* present;      // what exists at that name: "file", "folder" or nullptr
+    bool forgotten;
+  };
+  const Case cases[] = {
+      {"uninstaller still there", "uninst.ep", "file", false},
+      {"uninstaller gone", "uninst.ep", nullptr, true},
+      {"no recorded uninstaller, none in the folder", nullptr, nullptr, true},
+      {"no recorded uninstaller, the usual one present", nullptr, "file", false},
+      {"a folder in the uninstaller's place", "u.ep", "folder", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::DeleteUserRegistryKey(kInstallRecordKey));
+    fs::remove_all(dir_ / "app");
+    Folder("app");
+    std::string name = c.uninstaller ? c.uninstaller : "uninst.ep";
+    if (c.present && std::string(c.present) == "file")
+      File("app/" + name);
+    if (c.present && std::string(c.present) == "folder")
+      Folder("app/" + name);
+    Record(L"InstallPath", installDir);
+    if (c.uninstaller)
+      Record(L"UnInstallEp", Path("app/" + name));
+
+    InstallRecords records;
+    EXPECT_TRUE(records.ForgetRemovedInstallation());
+    EXPECT_EQ(records.ExistingInstallDir(), c.forgotten ? L"" : installDir);
+    EXPECT_EQ(Read().ExistingInstallDir(), c.forgotten ? L"" : installDir);
+    EXPECT_EQ(RegistryText().find("UnInstallEp") == std::string::npos,
+              c.forgotten || !c.uninstaller);
+  }
+  // Without a record there is nothing to forget.
+  ASSERT_TRUE(platform::DeleteUserRegistryKey(kInstallRecordKey));
+  EXPECT_TRUE(InstallRecords().ForgetRemovedInstallation());
+}
+
+TEST_F(InstallRecordsTest, RecordThatCannotBeForgottenGivesFalse) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a registry only another account can write needs the superuser";
+  std::wstring installDir = Folder("app");
+  Record(L"InstallPath", installDir);  // its uninstaller is missing
+  // The registry stays readable but not writable for the account 65534.
+  chmod(dir_.Path().c_str(), 0755);
+  for (const char* folder : {"config", "config/KelToriSoft"})
+    chmod((dir_ / folder).c_str(), 0755);
+  chmod((dir_ / "config/KelToriSoft/registry.ini").c_str(), 0644);
+  EXPECT_EQ(
+      test::AnswerAs(test::kNobody, [] { return InstallRecords().ForgetRemovedInstallation(); }),
+      0);
+  EXPECT_EQ(Read().ExistingInstallDir(), installDir);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
+#include "platform/folder_trust.h"
 #include "platform/text_encoding.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/test_util.h"
@@ -40,20 +44,99 @@ TEST(GetTempWorkDir, CreatesThePrivateFolderOnceAndReusesIt) {
   EXPECT_EQ(test::ReadFile(expected + "Quorvane_un_asa.exe"), "x");
 }
 
-TEST(GetTempWorkDir, GivesNothingWhenTheFolderCannotBeUsed) {
+TEST(GetTempWorkDir, GivesNothingWithoutATemporaryFolder) {
   test::TempDir dir;
-  {
-    test::ScopedEnv tmpdir("TMPDIR", dir / "missing");
-    EXPECT_EQ(Utils::GetTempWorkDir(), L"");
-    EXPECT_TRUE(IsEmptyFolder(dir.Path()));
-  }
-  {
-    // A link planted where the work folder belongs is not followed.
-    std::filesystem::create_directory(dir / "planted");
-    std::filesystem::create_directory_symlink(dir / "planted", dir / kWorkFolder);
+  test::ScopedEnv tmpdir("TMPDIR", dir / "missing");
+  EXPECT_EQ(Utils::GetTempWorkDir(), L"");
+  EXPECT_TRUE(IsEmptyFolder(dir.Path()));
+}
+
+// A real folder of ours, mode 0700.
+void ExpectPrivateFolder(const std::wstring& path) {
+  struct stat info;
+  ASSERT_EQ(lstat(platform::NativePath(path).c_str(), &info), 0) << platform::NativePath(path);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_uid, geteuid());
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+// Whoever holds the predictable name in a shared temporary folder cannot stop the
+// installer: a fresh private folder takes its place, for the rest of the process.
+TEST(GetTempWorkDir, TakesAFreshFolderWhenTheNameIsTaken) {
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& path, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"a link",
+       [](const std::string& path, const std::string& elsewhere) {
+         std::filesystem::create_directory_symlink(elsewhere, path);
+       }},
+      {"a file", [](const std::string& path, const std::string&) { test::WriteFile(path, "x"); }},
+      {"another account's folder",
+       [](const std::string& path, const std::string&) {
+         std::filesystem::create_directory(path);
+         chmod(path.c_str(), 0777);
+         ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (geteuid() != 0 && std::string(c.what) == "another account's folder")
+      continue;  // handing a folder to another user needs the superuser
+    test::TempDir dir;
+    chmod(dir.Path().c_str(), 01777);  // shared, as /tmp is
+    std::string predictable = dir / kWorkFolder;
+    std::filesystem::create_directory(dir / "elsewhere");
+    c.plant(predictable, dir / "elsewhere");
     test::ScopedEnv tmpdir("TMPDIR", dir.Path());
-    EXPECT_EQ(Utils::GetTempWorkDir(), L"");
+
+    std::wstring workDir = Utils::GetTempWorkDir();
+    std::wstring prefix = FromNativePath(dir / "~KelToriTemp.");
+    ASSERT_EQ(workDir.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(workDir.size(), prefix.size() + 7);  // six random characters and "/"
+    ExpectPrivateFolder(workDir);
+    EXPECT_TRUE(IsEmptyFolder(dir / "elsewhere"));
+
+    // The same folder for the rest of the process, even once the name is free again.
+    EXPECT_EQ(Utils::GetTempWorkDir(), workDir);
+    std::filesystem::remove(predictable);
+    EXPECT_EQ(Utils::GetTempWorkDir(), workDir);
   }
+}
+
+TEST(GetTempWorkDir, CallersOnSeveralThreadsShareOneFreshFolder) {
+  test::TempDir dir;
+  test::WriteFile(dir / kWorkFolder, "x");
+  test::ScopedEnv tmpdir("TMPDIR", dir.Path());
+  std::vector<std::wstring> seen(4);
+  {
+    std::vector<std::thread> callers;
+    for (std::wstring& result : seen)
+      callers.emplace_back([&result] { result = Utils::GetTempWorkDir(); });
+    for (std::thread& caller : callers)
+      caller.join();
+  }
+  EXPECT_NE(seen[0], L"");
+  for (const std::wstring& result : seen)
+    EXPECT_EQ(result, seen[0]);
+}
+
+// A temporary folder that others could change is passed over for /tmp; a sticky one is fine.
+TEST(GetTempWorkDir, LeavesATemporaryFolderOthersCanChange) {
+  test::TempDir dir;
+  std::string open = dir / "open";
+  std::filesystem::create_directory(open);
+  chmod(open.c_str(), 0777);
+  {
+    test::ScopedEnv tmpdir("TMPDIR", open);
+    std::wstring workDir = Utils::GetTempWorkDir();
+    EXPECT_EQ(workDir.substr(0, 18), L"/tmp/~KelToriTemp.") << platform::NativePath(workDir);
+    EXPECT_FALSE(std::filesystem::exists(open + "/" + kWorkFolder));
+  }
+  chmod(open.c_str(), 01777);
+  test::ScopedEnv tmpdir("TMPDIR", open);
+  EXPECT_EQ(Utils::GetTempWorkDir(), FromNativePath(open + "/" + kWorkFolder + "/"));
 }
 
 TEST(GetTempWorkDir, KeepsWithinTheCallersPathLimit) {
@@ -84,6 +167,30 @@ TEST(CreateDirectoryTree, CreatesEveryMissingLevel) {
   EXPECT_FALSE(Utils::CreateDirectoryTree(FromNativePath(dir / "file")));
   EXPECT_FALSE(Utils::CreateDirectoryTree(FromNativePath(dir / "file/sub")));
   EXPECT_FALSE(Utils::CreateDirectoryTree(L""));
+}
+
+// Whatever the umask, new folders leave others out of them: the installer trusts them later.
+TEST(CreateDirectoryTree, NewFoldersAreNeverWritableByOthers) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+  };
+  const Case cases[] = {{0, 0755}, {002, 0755}, {022, 0755}, {077, 0700}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    test::TempDir dir;
+    chmod(dir.Path().c_str(), 0755);
+    mode_t old = umask(c.umask);
+    bool created = Utils::CreateDirectoryTree(FromNativePath(dir / "a/b"));
+    umask(old);
+    ASSERT_TRUE(created);
+    for (const char* folder : {"a", "a/b"}) {
+      struct stat info;
+      ASSERT_EQ(stat((dir / folder).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.mode) << folder;
+    }
+    EXPECT_TRUE(platform::IsFolderSafeFromOtherUsers(FromNativePath(dir / "a/b")));
+  }
 }
 
 TEST(CreateDirectoryTree, RefusesPathsLongerThan260Characters) {
