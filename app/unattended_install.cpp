@@ -135,16 +135,19 @@ int UnattendedInstall::CheckBeforeInstall() {
                                 Utils::FindProcessByName(L"Quorvane.exe") != 0)) {
     return Finish(kUnattendedRefused, L"Refused: Vaelquist is running; quit it and try again");
   }
-  // Checked before anything is created there: a folder another account can change would
-  // let it replace what the installer writes, or redirect a write through a planted link.
-  if (!installDir_.empty() && !platform::IsFolderSafeFromOtherUsers(installDir_)) {
-    return Finish(kUnattendedRefused, L"Refused: invalid installation folder \"" + installDir_ +
-                                          L"\": other users can change it or a folder above it");
-  }
+  // A folder another account can change would let it replace what the installer writes,
+  // or redirect a write through a planted link. Checked before anything is created there,
+  // and again once the folders exist: one of them may have been made by someone else.
+  const std::wstring untrusted = L"Refused: invalid installation folder \"" + installDir_ +
+                                 L"\": other users can change it or a folder above it";
+  if (!installDir_.empty() && !platform::IsFolderSafeFromOtherUsers(installDir_))
+    return Finish(kUnattendedRefused, untrusted);
   if (installDir_.empty() || !Utils::CreateDirectoryTree(installDir_)) {
     return Finish(kUnattendedRefused,
                   L"Refused: invalid installation folder \"" + installDir_ + L"\"");
   }
+  if (!platform::IsFolderSafeFromOtherUsers(installDir_))
+    return Finish(kUnattendedRefused, untrusted);
   if (Utils::GetTempWorkDir().empty()) {
     return Finish(kUnattendedRefused,
                   L"Refused: no private temporary folder to download into (see TMPDIR)");

@@ -212,12 +212,3 @@ InstallInfoResult InstallRecords::WriteInstallInfo(std::wstring_view installDir)
   result.analyticsWritten = WriteAnalyticsInfo(setIni);
   return result;
 }
-
-bool InstallRecords::ForgetRemovedInstallation() {
-  ReadInstallRecord();
-  if (existingInstallDir_.empty() || IsRegularFile(existingUninstaller_))
-    return true;
-  bool removed = platform::DeleteUserRegistryValue(kInstallRecordKey, kInstallPathValue);
-  removed = platform::DeleteUserRegistryValue(kInstallRecordKey, kUninstallerValue) && removed;
-  return removed;
-}

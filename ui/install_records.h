@@ -73,10 +73,6 @@ class InstallRecords {
   // change was stored.
   bool WriteInstallRecord(std::wstring_view installDir, std::wstring_view uninstallEntry) const;
 
-  // Re-reads the record; when its uninstaller no longer exists, removes "InstallPath" and
-  // "UnInstallEp". True when the record is consistent afterwards.
-  bool ForgetRemovedInstallation();
-
   // Writes set.ini in `installDir` ("APPStore", "AppName", a new "DeviceID") and, when the
   // analytics data folder exists or can be created, "KTAnalyticsIni" and the analytics time
   // stamp. Every other line of both files is kept. A link at set.ini's name is replaced by a
