@@ -7,7 +7,6 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
-#include "download/downloader.h"
 #include "install/download_installer.h"
 #include "platform/folder_trust.h"
 #include "platform/termination_signals.h"
@@ -15,6 +14,7 @@
 #include "utils/folders.h"
 #include "utils/hard_disk_manager.h"
 #include "utils/process_helpers.h"
+#include "utils/stage_reporting.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "download/checksum.h"
 #include "download/curl_client.h"
-#include "download/report_gate.h"
 #include "platform/text_encoding.h"
 #include "utils/debug_log.h"
 #include "utils/text.h"

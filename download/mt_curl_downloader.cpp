@@ -15,7 +15,6 @@
 #include "app/installer_settings.h"
 #include "download/checksum.h"
 #include "download/part_file.h"
-#include "download/report_gate.h"
 #include "download/response_check.h"
 #include "download/transfer_limits.h"
 #include "platform/current_thread.h"

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "download/downloader.h"
-#include "download/report_gate.h"
 #include "platform/win_defs.h"
 
 namespace Utils {

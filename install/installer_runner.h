@@ -18,26 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include "download/downloader.h"
-#include "download/report_gate.h"
 #include "install/status_child.h"
+#include "utils/stage_reporting.h"
 #include "utils/thread.h"
-
-enum InstallCode : int {
-  IST_CODE_START = 2001,
-  IST_CODE_PROGRESS = 2002,
-  IST_CODE_SUCCESS = 2003,
-  IST_CODE_FAIL = 2004,
-  IST_CODE_INSTALL_PATH = 3000,
-  IST_CODE_EXE_PATH = 3001,
-  IST_CODE_UNINSTALL_EXE = 3002,
-  IST_CODE_UNINSTALL_ENTRY = 3003,
-  IST_CODE_START_URL = 3004,
-  IST_CODE_STARTUP_STYLE = 3005,
-  IST_CODE_TOP_SHOW_DETENTION = 3007,
-  IST_CODE_FINISH_CLOSE_DETENTION = 3008,
-  IST_CODE_MESSAGE = 3009,
-};
 
 class CInstaller {
  public:

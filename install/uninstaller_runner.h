@@ -14,17 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "download/downloader.h"
-#include "download/report_gate.h"
 #include "install/status_child.h"
+#include "utils/stage_reporting.h"
 #include "utils/thread.h"
-
-enum UninstallCode : int {
-  UNIST_CODE_PROGRESS = 5002,
-  UNIST_CODE_SUCCESS = 5003,
-  UNIST_CODE_FAIL = 5004,
-  UNIST_CODE_ERROR = 5005,
-};
 
 class UnInstaller {
  public:

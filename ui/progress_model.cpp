@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "download/downloader.h"
+#include "utils/stage_reporting.h"
 
 namespace {
-
-// The package runner's codes this model reacts to.
-constexpr int kInstallProgress = 2002;
-constexpr int kInstallSuccess = 2003;
-constexpr int kInstallFail = 2004;
 
 constexpr wchar_t kPleaseWait[] = L"正在安装中:%d%%，请稍候...";
 constexpr wchar_t kPleaseBePatient[] = L"正在安装中:%d%%，请耐心等待...";
@@ -83,14 +78,14 @@ std::optional<ProgressDisplay> ProgressModel::OnStageReport(int code, double val
       return std::nullopt;
     case DL_CODE_PROGRESS:
       return ShowPercent(static_cast<int>((Fraction(value) * scale_) * 100.0), now);
-    case kInstallProgress:
+    case IST_CODE_PROGRESS:
       installFraction_ = std::min(installFraction_ + kInstallStep, kInstallCap);
       installFraction_ = std::max(installFraction_, Fraction(value));
       return ShowPercent(static_cast<int>(((1.0 - scale_) * installFraction_ + scale_) * 100), now);
-    case kInstallSuccess:
+    case IST_CODE_SUCCESS:
       barValue_ = 100;
       return ProgressDisplay{barValue_, std::nullopt};
-    case kInstallFail:
+    case IST_CODE_FAIL:
       if (barValue_ < kResetThreshold)
         return std::nullopt;
       barValue_ = 0;

@@ -74,7 +74,8 @@ class Pipeline : public testing::Test {
   std::vector<int> Codes(const StageReports& reports) {
     std::vector<int> codes;
     for (const auto& report : reports.All()) {
-      if (report.code != DL_CODE_PROGRESS && report.code != 2002 && report.code != 5002) {
+      if (report.code != DL_CODE_PROGRESS && report.code != IST_CODE_PROGRESS &&
+          report.code != UNIST_CODE_PROGRESS) {
         codes.push_back(report.code);
       }
     }
@@ -105,13 +106,14 @@ TEST_F(Pipeline, DownloadsChecksThenRemovesTheOldVersionAndInstalls) {
                   FromNativePath(installDir_), true, false, false, true, L"de-DE");
     EXPECT_EQ(pipeline.GetPackagePath(), FromNativePath(packagePath_));
     pipeline.Start();
-    reports.WaitFor({2003, 0.0, L""});
+    reports.WaitFor({IST_CODE_SUCCESS, 0.0, L""});
     pipeline.WaitUntilIdle();
     EXPECT_TRUE(pipeline.OldVersionRemoved());
   }  // teardown waits for the package's watcher, which cleans up after 2003
 
   // The old version goes only once its replacement is on disk and checked.
-  std::vector<int> expected = {DL_CODE_START, DL_CODE_SUCCESS, 5003, 2001, 3000, 2003};
+  std::vector<int> expected = {DL_CODE_START,  DL_CODE_SUCCESS,       UNIST_CODE_SUCCESS,
+                               IST_CODE_START, IST_CODE_INSTALL_PATH, IST_CODE_SUCCESS};
   EXPECT_EQ(Codes(reports), expected);
   EXPECT_FALSE(std::filesystem::exists(packagePath_)) << "the package is deleted after success";
   EXPECT_EQ(CDownloadInstaller::LastCleanedPackage(), FromNativePath(packagePath_));
@@ -138,7 +140,7 @@ TEST_F(Pipeline, AQuoteInTheInstallFolderReachesThePackageAsText) {
     pipeline.Init(FromNativePath(url), L"", L"", FromNativePath(folder), true, true, true, true,
                   L"");
     pipeline.Start();
-    reports.WaitFor({2003, 0.0, L""});
+    reports.WaitFor({IST_CODE_SUCCESS, 0.0, L""});
   }
   auto argv = test::ReadFile(packagePath_ + ".argv");
   EXPECT_TRUE(argv.starts_with(packagePath_ + "\n")) << argv;
@@ -178,10 +180,10 @@ TEST_F(Pipeline, FailedUninstallKeepsTheNewPackageFromRunning) {
     pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                   FromNativePath(installDir_), true, true, true, true, L"");
     pipeline.Start();
-    reports.WaitFor({5005, 0.0, L"安装包卸载失败"});
+    reports.WaitFor({UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"});
     pipeline.WaitUntilIdle();
   }
-  std::vector<int> expected = {DL_CODE_START, DL_CODE_SUCCESS, 5005};
+  std::vector<int> expected = {DL_CODE_START, DL_CODE_SUCCESS, UNIST_CODE_ERROR};
   EXPECT_EQ(Codes(reports), expected);
   EXPECT_FALSE(std::filesystem::exists(packagePath_)) << "the unused package is removed";
   EXPECT_FALSE(std::filesystem::exists(packagePath_ + ".argv")) << "the package never ran";
@@ -205,10 +207,10 @@ TEST_F(Pipeline, InstallNewRemovesTheOldVersionOnlyOnceTheProductEnded) {
   pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                 FromNativePath(installDir_), true, true, true, true, L"");
   pipeline.Start();
-  reports.WaitFor({5002, 0.0, L""});
+  reports.WaitFor({UNIST_CODE_PROGRESS, 0.0, L""});
   EXPECT_NE(running.ExitCode(), platform::kStillActive)
       << "the uninstaller started before the product ended";
-  reports.WaitFor({5005, 0.0, L"安装包卸载失败"});
+  reports.WaitFor({UNIST_CODE_ERROR, 0.0, L"安装包卸载失败"});
 }
 
 TEST_F(Pipeline, StopEndsADownloadAtOnceAndStartsNothingElse) {
@@ -249,11 +251,11 @@ TEST_F(Pipeline, StopLetsARunningStageFinishAndStartsNoFurtherStage) {
   pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                 FromNativePath(installDir_), true, true, true, true, L"");
   pipeline.Start();
-  reports.WaitFor({5002, 0.1, L""});
+  reports.WaitFor({UNIST_CODE_PROGRESS, 0.1, L""});
 
   EXPECT_EQ(pipeline.Stop(), CDownloadInstaller::Stage::kUninstalling);
   pipeline.WaitUntilIdle();
-  std::vector<int> expected = {DL_CODE_START, DL_CODE_SUCCESS, 5003};
+  std::vector<int> expected = {DL_CODE_START, DL_CODE_SUCCESS, UNIST_CODE_SUCCESS};
   EXPECT_EQ(Codes(reports), expected) << "the uninstaller finished; the package never started";
   EXPECT_TRUE(pipeline.OldVersionRemoved());
   EXPECT_FALSE(std::filesystem::exists(packagePath_));

@@ -106,8 +106,9 @@ TEST(CInstaller, PackageReceivesExactlyTheChosenArguments) {
                                       "-ssc=true", "-inslang=zh CN", "-silentmode=1", "-extra=a b",
                                       "-instdir=" + installDir, "/D=" + installDir}));
   EXPECT_EQ(runner.CommandLine(), runner.BuildCommandLine());
-  EXPECT_EQ(reports.All(),
-            (std::vector<StageReport>{{2001, 0.0, L""}, {2002, 0.0, L""}, {2003, 1.0, L""}}));
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{IST_CODE_START, 0.0, L""},
+                                                     {IST_CODE_PROGRESS, 0.0, L""},
+                                                     {IST_CODE_SUCCESS, 1.0, L""}}));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -136,56 +137,70 @@ TEST_P(CInstallerParse, ReportsAndResult) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, CInstallerParse,
     testing::Values(
-        ParseCase{"Progress", L"Progress=42.5", {{2002, 42.5, L""}}, 0},
-        ParseCase{"ProgressNotANumber", L"Progress=abc", {{2002, 0.0, L""}}, 0},
+        ParseCase{"Progress", L"Progress=42.5", {{IST_CODE_PROGRESS, 42.5, L""}}, 0},
+        ParseCase{"ProgressNotANumber", L"Progress=abc", {{IST_CODE_PROGRESS, 0.0, L""}}, 0},
         ParseCase{"CarriageReturnIsNoPartOfAValue",
                   L"InstPath=/opt/My Q \r\nError=disk full\r\nMessage=done\r",
-                  {{3000, 0.0, L"/opt/My Q "}, {2004, 1000.0, L"disk full"}, {3009, 0.0, L"done"}},
+                  {{IST_CODE_INSTALL_PATH, 0.0, L"/opt/My Q "},
+                   {IST_CODE_FAIL, 1000.0, L"disk full"},
+                   {IST_CODE_MESSAGE, 0.0, L"done"}},
                   1000},
-        ParseCase{"EmptyValue", L"InstPath=", {{3000, 0.0, L""}}, 0},
-        ParseCase{"StateSuccessTrimmed", L"State= Success \r", {{2003, 0.0, L""}}, 1},
-        ParseCase{"StateFail", L"State=Fail", {{2004, 0.0, kFailText}}, 1000},
+        ParseCase{"EmptyValue", L"InstPath=", {{IST_CODE_INSTALL_PATH, 0.0, L""}}, 0},
+        ParseCase{"StateSuccessTrimmed", L"State= Success \r", {{IST_CODE_SUCCESS, 0.0, L""}}, 1},
+        ParseCase{"StateFail", L"State=Fail", {{IST_CODE_FAIL, 0.0, kFailText}}, 1000},
         ParseCase{"StateUnknown", L"State=Done", {}, 0},
-        ParseCase{"ExecutableFromBothKeys",
-                  L"ExePath=/q/Quorvane.exe\nStartExe=/q/start",
-                  {{3001, 0.0, L"/q/Quorvane.exe"}, {3001, 0.0, L"/q/start"}},
+        ParseCase{
+            "ExecutableFromBothKeys",
+            L"ExePath=/q/Quorvane.exe\nStartExe=/q/start",
+            {{IST_CODE_EXE_PATH, 0.0, L"/q/Quorvane.exe"}, {IST_CODE_EXE_PATH, 0.0, L"/q/start"}},
+            0},
+        ParseCase{
+            "UninstallerFromBothKeys",
+            L"UninstExePath=/q/un.exe\nUninstExe=/q/un2",
+            {{IST_CODE_UNINSTALL_EXE, 0.0, L"/q/un.exe"}, {IST_CODE_UNINSTALL_EXE, 0.0, L"/q/un2"}},
+            0},
+        ParseCase{"UninstallEntry",
+                  L"UninstEp=Quorvane",
+                  {{IST_CODE_UNINSTALL_ENTRY, 0.0, L"Quorvane"}},
                   0},
-        ParseCase{"UninstallerFromBothKeys",
-                  L"UninstExePath=/q/un.exe\nUninstExe=/q/un2",
-                  {{3002, 0.0, L"/q/un.exe"}, {3002, 0.0, L"/q/un2"}},
-                  0},
-        ParseCase{"UninstallEntry", L"UninstEp=Quorvane", {{3003, 0.0, L"Quorvane"}}, 0},
-        ParseCase{"Error", L"Error=disk full", {{2004, 1000.0, L"disk full"}}, 1000},
+        ParseCase{"Error", L"Error=disk full", {{IST_CODE_FAIL, 1000.0, L"disk full"}}, 1000},
         ParseCase{"DetentionsAreUnsigned",
                   L"TopShowDetention=-1\nFinsihCloseDetention=15\nTopShowDetention=x",
-                  {{3007, 4294967295.0, L""}, {3008, 15.0, L""}, {3007, 0.0, L""}},
+                  {{IST_CODE_TOP_SHOW_DETENTION, 4294967295.0, L""},
+                   {IST_CODE_FINISH_CLOSE_DETENTION, 15.0, L""},
+                   {IST_CODE_TOP_SHOW_DETENTION, 0.0, L""}},
                   0},
         ParseCase{"StartUrl",
                   L"StartUrl=https://q.example/?a=b",
-                  {{3004, 0.0, L"https://q.example/?a=b"}},
+                  {{IST_CODE_START_URL, 0.0, L"https://q.example/?a=b"}},
                   0},
         ParseCase{"StartupStyles",
                   L"StartupStyle=NonStartup\nStartupStyle=AutoStartup\n"
                   L"StartupStyle= UserStartup\r\nStartupStyle=Sometimes",
-                  {{3005, 0.0, L""}, {3005, 1.0, L""}, {3005, 2.0, L""}, {3005, 0.0, L""}},
+                  {{IST_CODE_STARTUP_STYLE, 0.0, L""},
+                   {IST_CODE_STARTUP_STYLE, 1.0, L""},
+                   {IST_CODE_STARTUP_STYLE, 2.0, L""},
+                   {IST_CODE_STARTUP_STYLE, 0.0, L""}},
                   0},
-        ParseCase{"Message", L"Message=你好", {{3009, 0.0, L"你好"}}, 0},
+        ParseCase{"Message", L"Message=你好", {{IST_CODE_MESSAGE, 0.0, L"你好"}}, 0},
         ParseCase{"SilentKeys", L"InstallVersion=1.2.3\nEncode=ACP", {}, 0},
         ParseCase{"UnknownAndMiscasedKeys", L"Unknown=1\nprogress=0.5\n State=Fail", {}, 0},
         ParseCase{"ErrorThenSuccess",
                   L"Error=a\nState=Success\n",
-                  {{2004, 1000.0, L"a"}, {2003, 0.0, L""}},
+                  {{IST_CODE_FAIL, 1000.0, L"a"}, {IST_CODE_SUCCESS, 0.0, L""}},
                   1},
         ParseCase{"SuccessThenError",
                   L"State=Success\nError=late",
-                  {{2003, 0.0, L""}, {2004, 1000.0, L"late"}},
+                  {{IST_CODE_SUCCESS, 0.0, L""}, {IST_CODE_FAIL, 1000.0, L"late"}},
                   1000},
         ParseCase{"LongestValue",
                   L"Message=" + std::wstring(771, L'm'),
-                  {{3009, 0.0, std::wstring(771, L'm')}},
+                  {{IST_CODE_MESSAGE, 0.0, std::wstring(771, L'm')}},
                   0},
-        ParseCase{
-            "TooLongValueIsEmpty", L"Message=" + std::wstring(772, L'm'), {{3009, 0.0, L""}}, 0}),
+        ParseCase{"TooLongValueIsEmpty",
+                  L"Message=" + std::wstring(772, L'm'),
+                  {{IST_CODE_MESSAGE, 0.0, L""}},
+                  0}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(CInstaller, EncodeSetsTheCodePage) {
@@ -232,7 +247,7 @@ TEST_P(CInstallerRun, ReportsInOrder) {
                     true);
   runner.Run();
   runner.Wait();
-  std::vector<StageReport> expected = {{2001, 0.0, L""}, {2002, 0.0, L""}};
+  std::vector<StageReport> expected = {{IST_CODE_START, 0.0, L""}, {IST_CODE_PROGRESS, 0.0, L""}};
   expected.insert(expected.end(), GetParam().afterStart.begin(), GetParam().afterStart.end());
   EXPECT_EQ(reports.All(), expected);
 }
@@ -240,72 +255,77 @@ TEST_P(CInstallerRun, ReportsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Packages, CInstallerRun,
     testing::Values(
-        RunCase{"FinalStateThenExit", {"write State=Success\\n", "sleep 50"}, {{2003, 0.0, L""}}},
-        RunCase{"SilentCleanExitCountsAsSuccess", {"exit 0"}, {{2003, 1.0, L""}}},
+        RunCase{"FinalStateThenExit",
+                {"write State=Success\\n", "sleep 50"},
+                {{IST_CODE_SUCCESS, 0.0, L""}}},
+        RunCase{"SilentCleanExitCountsAsSuccess", {"exit 0"}, {{IST_CODE_SUCCESS, 1.0, L""}}},
         // Without a final state, how the package ended is its verdict.
         RunCase{"ExitStatusWithoutFinalStateFails",
                 {"write Progress=0.5\\n", "exit 7"},
-                {{2002, 0.5, L""}, {2004, 3.0, L"安装包异常退出，退出码 7"}}},
+                {{IST_CODE_PROGRESS, 0.5, L""}, {IST_CODE_FAIL, 3.0, L"安装包异常退出，退出码 7"}}},
         RunCase{"SignalWithoutFinalStateFails",
                 {"write Progress=0.5\\n", "signal 15"},
-                {{2002, 0.5, L""}, {2004, 3.0, L"安装包异常退出，信号 15"}}},
+                {{IST_CODE_PROGRESS, 0.5, L""}, {IST_CODE_FAIL, 3.0, L"安装包异常退出，信号 15"}}},
         RunCase{"FinalStateOutweighsTheExitStatus",
                 {"write State=Success\\n", "exit 7"},
-                {{2003, 0.0, L""}}},
+                {{IST_CODE_SUCCESS, 0.0, L""}}},
         RunCase{"FinalStateOutweighsTheSignal",
                 {"write Error=disk full\\n", "signal 9"},
-                {{2004, 1000.0, L"disk full"}}},
+                {{IST_CODE_FAIL, 1000.0, L"disk full"}}},
         RunCase{"NulBytesAreOnlyBytes",
                 {"write Progress=0.5\\n\\x00\\x00\\nError=after a nul\\n"},
-                {{2002, 0.5, L""}, {2004, 1000.0, L"after a nul"}}},
+                {{IST_CODE_PROGRESS, 0.5, L""}, {IST_CODE_FAIL, 1000.0, L"after a nul"}}},
         // The package has ended and its output is read: a process it left behind holding the
         // output open does not hold the verdict back.
         RunCase{"ProcessLeftBehindHoldsNothingBack",
                 {"write Progress=0.5\\n", "leave 10000 Error=late\\n"},
-                {{2002, 0.5, L""}, {2003, 1.0, L""}}},
+                {{IST_CODE_PROGRESS, 0.5, L""}, {IST_CODE_SUCCESS, 1.0, L""}}},
         RunCase{"CarriageReturnLineEnds",
                 {"write InstPath=/opt/Quorvane\\r\\nState=Success\\r\\n"},
-                {{3000, 0.0, L"/opt/Quorvane"}, {2003, 0.0, L""}}},
+                {{IST_CODE_INSTALL_PATH, 0.0, L"/opt/Quorvane"}, {IST_CODE_SUCCESS, 0.0, L""}}},
         RunCase{"ErrorThenSuccessInOneRead",
                 {"write Error=disk full\\nState=Success\\n"},
-                {{2004, 1000.0, L"disk full"}, {2003, 0.0, L""}}},
+                {{IST_CODE_FAIL, 1000.0, L"disk full"}, {IST_CODE_SUCCESS, 0.0, L""}}},
         RunCase{"FailCutBetweenReads",
                 {"write Progress=0.25\\nSta", "write te=Fail\\n"},
-                {{2002, 0.25, L""}, {2004, 0.0, kFailText}}},
+                {{IST_CODE_PROGRESS, 0.25, L""}, {IST_CODE_FAIL, 0.0, kFailText}}},
         RunCase{"ErrorCutBetweenReads",
                 {"write Err", "write or=no space\\n"},
-                {{2004, 1000.0, L"no space"}}},
+                {{IST_CODE_FAIL, 1000.0, L"no space"}}},
         RunCase{"LastLineWithoutNewline",
                 {"write Progress=0.5\\nState=Fail", "exit 0"},
-                {{2002, 0.5, L""}, {2004, 0.0, kFailText}}},
+                {{IST_CODE_PROGRESS, 0.5, L""}, {IST_CODE_FAIL, 0.0, kFailText}}},
         RunCase{"OutputAfterFinalStateIsDrained",
                 {"write State=Success\\n", "flood 20000 Progress=0.5\\n"},
-                {{2003, 0.0, L""}}},
+                {{IST_CODE_SUCCESS, 0.0, L""}}},
         // 安装 in GBK before "Encode=UTF8" takes effect, then in UTF-8.
         RunCase{
             "EncodeSwitchesLaterReads",
             {"write Encode=936\\n",
              "write Message=\\xb0\\xb2\\xd7\\xb0\\nEncode=UTF8\\nMessage=\\xb0\\xb2\\xd7\\xb0\\n",
              "write Message=\\xe5\\xae\\x89\\xe8\\xa3\\x85\\n"},
-            {{3009, 0.0, L"安装"}, {3009, 0.0, L"安装"}, {3009, 0.0, L"安装"}, {2003, 1.0, L""}}},
+            {{IST_CODE_MESSAGE, 0.0, L"安装"},
+             {IST_CODE_MESSAGE, 0.0, L"安装"},
+             {IST_CODE_MESSAGE, 0.0, L"安装"},
+             {IST_CODE_SUCCESS, 1.0, L""}}},
         RunCase{"EveryKeyInOrder",
                 {"write Progress=10\\nInstPath=/opt/Q\\nInstallVersion=1.7.9\\n"
                  "ExePath=/opt/Q/Quorvane\\nUninstExe=/opt/Q/un\\nUninstEp=Quorvane\\n",
                  "write TopShowDetention=3\\nFinsihCloseDetention=4\\nStartUrl=https://q/\\n"
                  "StartupStyle=UserStartup\\nMessage=done\\nProgress=100\\n",
                  "write State=Success\\n"},
-                {{2002, 10.0, L""},
-                 {3000, 0.0, L"/opt/Q"},
-                 {3001, 0.0, L"/opt/Q/Quorvane"},
-                 {3002, 0.0, L"/opt/Q/un"},
-                 {3003, 0.0, L"Quorvane"},
-                 {3007, 3.0, L""},
-                 {3008, 4.0, L""},
-                 {3004, 0.0, L"https://q/"},
-                 {3005, 2.0, L""},
-                 {3009, 0.0, L"done"},
-                 {2002, 100.0, L""},
-                 {2003, 0.0, L""}}}),
+                {{IST_CODE_PROGRESS, 10.0, L""},
+                 {IST_CODE_INSTALL_PATH, 0.0, L"/opt/Q"},
+                 {IST_CODE_EXE_PATH, 0.0, L"/opt/Q/Quorvane"},
+                 {IST_CODE_UNINSTALL_EXE, 0.0, L"/opt/Q/un"},
+                 {IST_CODE_UNINSTALL_ENTRY, 0.0, L"Quorvane"},
+                 {IST_CODE_TOP_SHOW_DETENTION, 3.0, L""},
+                 {IST_CODE_FINISH_CLOSE_DETENTION, 4.0, L""},
+                 {IST_CODE_START_URL, 0.0, L"https://q/"},
+                 {IST_CODE_STARTUP_STYLE, 2.0, L""},
+                 {IST_CODE_MESSAGE, 0.0, L"done"},
+                 {IST_CODE_PROGRESS, 100.0, L""},
+                 {IST_CODE_SUCCESS, 0.0, L""}}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST(CInstaller, PackageThatCannotRun) {
@@ -317,15 +337,17 @@ TEST(CInstaller, PackageThatCannotRun) {
     runner.Run();
     runner.Wait();
   }
-  EXPECT_EQ(reports.All(),
-            (std::vector<StageReport>{{2001, 0.0, L""}, {2002, 0.0, L""}, {2004, 2.0, L""}}));
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{IST_CODE_START, 0.0, L""},
+                                                     {IST_CODE_PROGRESS, 0.0, L""},
+                                                     {IST_CODE_FAIL, 2.0, L""}}));
   reports.Clear();
   {
     CInstaller runner(reports.Callback(), L"", L"", true, true, true);
     runner.Run();
     runner.Wait();
   }
-  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{2001, 0.0, L""}, {2004, 1.0, L""}}));
+  EXPECT_EQ(reports.All(),
+            (std::vector<StageReport>{{IST_CODE_START, 0.0, L""}, {IST_CODE_FAIL, 1.0, L""}}));
 }
 
 TEST(CInstaller, RunAgainWaitsForTheLastRunAndKeepsWhatItLearnt) {
@@ -337,7 +359,8 @@ TEST(CInstaller, RunAgainWaitsForTheLastRunAndKeepsWhatItLearnt) {
   runner.Run();
   runner.Run();  // waits for the first watcher: the two runs never overlap
   runner.Wait();
-  const std::vector<StageReport> oneRun = {{2001, 0.0, L""}, {2002, 0.0, L""}, {2003, 1.0, L""}};
+  const std::vector<StageReport> oneRun = {
+      {IST_CODE_START, 0.0, L""}, {IST_CODE_PROGRESS, 0.0, L""}, {IST_CODE_SUCCESS, 1.0, L""}};
   std::vector<StageReport> twoRuns = oneRun;
   twoRuns.insert(twoRuns.end(), oneRun.begin(), oneRun.end());
   EXPECT_EQ(reports.All(), twoRuns);
@@ -347,9 +370,10 @@ TEST(CInstaller, RunAgainWaitsForTheLastRunAndKeepsWhatItLearnt) {
   reports.Clear();
   runner.Run();
   runner.Wait();
-  EXPECT_EQ(reports.All(),
-            (std::vector<StageReport>{
-                {2001, 0.0, L""}, {2002, 0.0, L""}, {3009, 0.0, L"安装"}, {2003, 1.0, L""}}));
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{IST_CODE_START, 0.0, L""},
+                                                     {IST_CODE_PROGRESS, 0.0, L""},
+                                                     {IST_CODE_MESSAGE, 0.0, L"安装"},
+                                                     {IST_CODE_SUCCESS, 1.0, L""}}));
   EXPECT_EQ(runner.CodePage(), 936u);
   EXPECT_EQ(runner.InstallVersion(), (std::array<int32_t, 3>{2, 3, 4}));
 }
@@ -358,8 +382,8 @@ TEST(CInstaller, RunAgainWaitsForTheLastRunAndKeepsWhatItLearnt) {
 // never cut off, and nothing is reported once the teardown has begun.
 TEST(CInstaller, TeardownWaitsForThePackage) {
   const std::pair<std::string, StageReport> cases[] = {
-      {"write State=Success\\n", {2003, 0.0, L""}},
-      {"write Progress=0.5\\n", {2002, 0.5, L""}},
+      {"write State=Success\\n", {IST_CODE_SUCCESS, 0.0, L""}},
+      {"write Progress=0.5\\n", {IST_CODE_PROGRESS, 0.5, L""}},
   };
   for (const auto& [firstLine, awaited] : cases) {
     test::TempDir dir;
@@ -385,7 +409,7 @@ TEST(CInstaller, TeardownWaitsForThePackage) {
     runner.Run();
   }
   for (const StageReport& report : reports.All())
-    EXPECT_TRUE(report.code == 2001 || report.code == 2002) << report.code;
+    EXPECT_TRUE(report.code == IST_CODE_START || report.code == IST_CODE_PROGRESS) << report.code;
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST(UnInstaller, UninstallerReceivesTheArguments) {
                                       "-authorizationact=" + TrueFalse(Utils::IsProcessAdmin()),
                                       "-console=show", "_?=/opt/Old Quorvane"}));
   EXPECT_EQ(runner.CommandLine(), runner.BuildCommandLine());
-  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5003, 1.0, L""}}));
+  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{UNIST_CODE_PROGRESS, 0.0, L""},
+                                                     {UNIST_CODE_SUCCESS, 1.0, L""}}));
 }
 
 // The demo product's own uninstaller removes the old version from folders whose names
@@ -84,9 +85,10 @@ TEST(UnInstaller, DemoUninstallerRemovesAnOldVersionWhateverBlanksItsFolderHolds
     run->runner->Wait();
     for (const char* file : kProductFiles)
       EXPECT_FALSE(std::filesystem::exists(run->folder + "/" + file)) << run->folder << file;
-    EXPECT_EQ(run->reports.All(),
-              (std::vector<StageReport>{
-                  {5002, 0.0, L""}, {5002, 0.3, L""}, {5002, 1.0, L""}, {5003, 0.0, L""}}))
+    EXPECT_EQ(run->reports.All(), (std::vector<StageReport>{{UNIST_CODE_PROGRESS, 0.0, L""},
+                                                            {UNIST_CODE_PROGRESS, 0.3, L""},
+                                                            {UNIST_CODE_PROGRESS, 1.0, L""},
+                                                            {UNIST_CODE_SUCCESS, 0.0, L""}}))
         << run->folder;
   }
 }
@@ -107,7 +109,8 @@ TEST(UnInstaller, CommandLineThatCannotBeBuiltSoundly) {
     EXPECT_EQ(runner.BuildCommandLine(), L"");
     runner.Start();
     runner.Wait();
-    EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5002, 0.0, L""}, {5004, 2.0, L""}}));
+    EXPECT_EQ(reports.All(), (std::vector<StageReport>{{UNIST_CODE_PROGRESS, 0.0, L""},
+                                                       {UNIST_CODE_FAIL, 2.0, L""}}));
   }
   EXPECT_FALSE(std::filesystem::exists(plain.Path() + ".argv"));
 }
@@ -140,22 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ParseCase{"TwoProgressLinesInOrder",
                   L"Progress=0.25\nProgress=x\r\nProgress=0.5\n",
-                  {{5002, 0.25, L""}, {5002, 0.0, L""}, {5002, 0.5, L""}},
+                  {{UNIST_CODE_PROGRESS, 0.25, L""},
+                   {UNIST_CODE_PROGRESS, 0.0, L""},
+                   {UNIST_CODE_PROGRESS, 0.5, L""}},
                   0},
         ParseCase{"ErrorWithoutCarriageReturn",
                   L"Error=locked file\r\n",
-                  {{5005, 0.0, L"locked file"}},
+                  {{UNIST_CODE_ERROR, 0.0, L"locked file"}},
                   1000},
-        ParseCase{"StateSuccess", L"State=Success\r\n", {{5003, 0.0, L""}}, 1},
-        ParseCase{"StateFail", L"State= Fail", {{5005, 0.0, kFailText}}, 1000},
+        ParseCase{"StateSuccess", L"State=Success\r\n", {{UNIST_CODE_SUCCESS, 0.0, L""}}, 1},
+        ParseCase{"StateFail", L"State= Fail", {{UNIST_CODE_ERROR, 0.0, kFailText}}, 1000},
         ParseCase{"StateUnknown", L"State=Busy", {}, 0},
         ParseCase{"PackageKeysAreNotKnown", L"InstPath=/x\nMessage=m\nEncode=UTF8", {}, 0},
         ParseCase{"LastFinalStateCounts",
                   L"Error=e\nState=Success",
-                  {{5005, 0.0, L"e"}, {5003, 0.0, L""}},
+                  {{UNIST_CODE_ERROR, 0.0, L"e"}, {UNIST_CODE_SUCCESS, 0.0, L""}},
                   1},
-        ParseCase{
-            "TooLongTextIsEmpty", L"Error=" + std::wstring(772, L'e'), {{5005, 0.0, L""}}, 1000}),
+        ParseCase{"TooLongTextIsEmpty",
+                  L"Error=" + std::wstring(772, L'e'),
+                  {{UNIST_CODE_ERROR, 0.0, L""}},
+                  1000}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(UnInstaller, EncodeKnowsOnlyUtf8) {
@@ -190,7 +197,7 @@ TEST_P(UnInstallerRun, ReportsInOrder) {
   UnInstaller runner(reports.Callback(), uninstaller.WidePath(), L"/opt/Quorvane");
   runner.Start();
   runner.Wait();
-  std::vector<StageReport> expected = {{5002, 0.0, L""}};
+  std::vector<StageReport> expected = {{UNIST_CODE_PROGRESS, 0.0, L""}};
   expected.insert(expected.end(), GetParam().afterStart.begin(), GetParam().afterStart.end());
   EXPECT_EQ(reports.All(), expected);
 }
@@ -198,41 +205,47 @@ TEST_P(UnInstallerRun, ReportsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Uninstallers, UnInstallerRun,
     testing::Values(
-        RunCase{"SilentCleanExitCountsAsSuccess", {"exit 0"}, {{5003, 1.0, L""}}},
+        RunCase{"SilentCleanExitCountsAsSuccess", {"exit 0"}, {{UNIST_CODE_SUCCESS, 1.0, L""}}},
         // Without a final state, how the uninstaller ended is its verdict.
         RunCase{"ExitStatusWithoutFinalStateFails",
                 {"exit 3"},
-                {{5005, 3.0, L"卸载程序异常退出，退出码 3"}}},
+                {{UNIST_CODE_ERROR, 3.0, L"卸载程序异常退出，退出码 3"}}},
         RunCase{"SignalWithoutFinalStateFails",
                 {"write Progress=0.5\\n", "signal 9"},
-                {{5002, 0.5, L""}, {5005, 3.0, L"卸载程序异常退出，信号 9"}}},
+                {{UNIST_CODE_PROGRESS, 0.5, L""},
+                 {UNIST_CODE_ERROR, 3.0, L"卸载程序异常退出，信号 9"}}},
         RunCase{"FinalStateOutweighsTheExitStatus",
                 {"write State=Success\\n", "exit 3"},
-                {{5003, 0.0, L""}}},
+                {{UNIST_CODE_SUCCESS, 0.0, L""}}},
         RunCase{"FailAfterANulInTheSameRead",
                 {"write Progress=0.5\\x00\\nState=Fail\\n"},
-                {{5002, 0.5, L""}, {5005, 0.0, kFailText}}},
+                {{UNIST_CODE_PROGRESS, 0.5, L""}, {UNIST_CODE_ERROR, 0.0, kFailText}}},
         RunCase{"ProcessLeftBehindHoldsNothingBack",
                 {"write Progress=0.5\\n", "leave 10000 State=Fail\\n"},
-                {{5002, 0.5, L""}, {5003, 1.0, L""}}},
+                {{UNIST_CODE_PROGRESS, 0.5, L""}, {UNIST_CODE_SUCCESS, 1.0, L""}}},
         RunCase{"ProgressThenSuccessWithCarriageReturns",
                 {"write Progress=0.25\\r\\nProgress=0.5\\r\\n", "write State=Success\\r\\n"},
-                {{5002, 0.25, L""}, {5002, 0.5, L""}, {5003, 0.0, L""}}},
+                {{UNIST_CODE_PROGRESS, 0.25, L""},
+                 {UNIST_CODE_PROGRESS, 0.5, L""},
+                 {UNIST_CODE_SUCCESS, 0.0, L""}}},
         RunCase{"FailThenMoreProgress",
                 {"write State=Fail\\n", "write Progress=0.5\\n", "write Progress=0.75\\n"},
-                {{5005, 0.0, kFailText}, {5002, 0.5, L""}, {5002, 0.75, L""}}},
+                {{UNIST_CODE_ERROR, 0.0, kFailText},
+                 {UNIST_CODE_PROGRESS, 0.5, L""},
+                 {UNIST_CODE_PROGRESS, 0.75, L""}}},
         RunCase{"FailCutBetweenReads",
                 {"write Progress=0.1\\nSta", "write te=Fail\\n"},
-                {{5002, 0.1, L""}, {5005, 0.0, kFailText}}},
+                {{UNIST_CODE_PROGRESS, 0.1, L""}, {UNIST_CODE_ERROR, 0.0, kFailText}}},
         RunCase{"ErrorCutBetweenReads",
                 {"write Error=disk", "write  busy\\r\\n"},
-                {{5005, 0.0, L"disk busy"}}},
+                {{UNIST_CODE_ERROR, 0.0, L"disk busy"}}},
         // Printed just before exiting, unfinished: still read, still a failure.
-        RunCase{
-            "ErrorRightBeforeExit", {"flood 1 Error=locked", "exit 0"}, {{5005, 0.0, L"locked"}}},
+        RunCase{"ErrorRightBeforeExit",
+                {"flood 1 Error=locked", "exit 0"},
+                {{UNIST_CODE_ERROR, 0.0, L"locked"}}},
         RunCase{"Utf8AfterEncode",
                 {"write Encode=UTF8\\n", "write Error=\\xe9\\x94\\x81\\xe5\\xae\\x9a\\n"},
-                {{5005, 0.0, L"锁定"}}}),
+                {{UNIST_CODE_ERROR, 0.0, L"锁定"}}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
 TEST(UnInstaller, MissingCopy) {
@@ -242,15 +255,16 @@ TEST(UnInstaller, MissingCopy) {
                      L"/opt/Quorvane");
   runner.Start();
   runner.Wait();
-  EXPECT_EQ(reports.All(), (std::vector<StageReport>{{5004, 1.0, L"可执行卸载文件不存在"}}));
+  EXPECT_EQ(reports.All(),
+            (std::vector<StageReport>{{UNIST_CODE_FAIL, 1.0, L"可执行卸载文件不存在"}}));
 }
 
 // Destroyed while the uninstaller works on: it is never cut off, and nothing is reported
 // once the teardown has begun.
 TEST(UnInstaller, TeardownWaitsForTheUninstaller) {
   const std::pair<std::string, StageReport> cases[] = {
-      {"write State=Success\\n", {5003, 0.0, L""}},
-      {"write Progress=0.5\\n", {5002, 0.5, L""}},
+      {"write State=Success\\n", {UNIST_CODE_SUCCESS, 0.0, L""}},
+      {"write Progress=0.5\\n", {UNIST_CODE_PROGRESS, 0.5, L""}},
   };
   for (const auto& [firstLine, awaited] : cases) {
     test::TempDir dir;

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "utils/stage_reporting.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = ProgressModel::Clock;
 
-constexpr int kStart = 1001;
-constexpr int kDownload = 1002;
-constexpr int kInstall = 2002;
-constexpr int kSuccess = 2003;
-constexpr int kFail = 2004;
+constexpr int kStart = DL_CODE_START;
+constexpr int kDownload = DL_CODE_PROGRESS;
+constexpr int kInstall = IST_CODE_PROGRESS;
+constexpr int kSuccess = IST_CODE_SUCCESS;
+constexpr int kFail = IST_CODE_FAIL;
 
 const Clock::time_point t0 = Clock::time_point{} + 1h;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -128,7 +130,8 @@ TEST(ProgressModel, TextAsksForPatienceMoreThanSixtySecondsAfterTheDownloadStart
 TEST(ProgressModel, InstallTextCountsFromTheDownloadStart) {
   ProgressModel model(0.7);
   model.OnStageReport(kStart, 1.0, t0);
-  model.OnStageReport(1003, 0.0, t0 + 50s);  // download finished: the stopwatch keeps running
+  model.OnStageReport(DL_CODE_SUCCESS, 0.0,
+                      t0 + 50s);  // download finished: the stopwatch keeps running
   EXPECT_DOUBLE_EQ(model.DownloadElapsedSeconds(t0 + 50s), 50.0);
   EXPECT_EQ(model.OnStageReport(kInstall, 0.0, t0 + 59s)->text, L"正在安装中:74%，请稍候...");
   EXPECT_EQ(model.OnStageReport(kInstall, 0.0, t0 + 61s)->text, L"正在安装中:78%，请耐心等待...");
@@ -160,7 +163,9 @@ TEST(ProgressModel, SuccessFillsTheBarAndFailureResetsOnlyALongBar) {
   EXPECT_EQ(done->barValue, 100);
   EXPECT_EQ(done->text, std::nullopt);  // the text stays as it was
 
-  for (int ignored : {1003, 1004, 1005, 1006, 2001, 3000, 5004, 0})
+  for (int ignored :
+       std::initializer_list<int>{DL_CODE_SUCCESS, DL_CODE_FAIL, DL_CODE_RETRY, DL_CODE_NOTICE,
+                                  IST_CODE_START, IST_CODE_INSTALL_PATH, UNIST_CODE_FAIL, 0})
     EXPECT_EQ(model.OnStageReport(ignored, 0.5, t0), std::nullopt) << ignored;
   EXPECT_EQ(model.BarValue(), 100);
 }
