@@ -5,7 +5,6 @@
 #include <optional>
 #include <thread>
 
-#include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
 #include "install/download_installer.h"
 #include "platform/folder_trust.h"
@@ -41,14 +40,6 @@ void PrintLine(const std::wstring& line) {
   std::fflush(stdout);
 }
 
-std::wstring FailureReason(double code, const std::wstring& text) {
-  return L":1.code=" + std::to_wstring(static_cast<long>(code)) + L"；2.msg=" + text;
-}
-
-bool IsChecksumMismatch(const std::wstring& notice) {
-  return notice.find(L"md5校验失败") != std::wstring::npos;
-}
-
 // Prints a line once, unless it is destroyed within `delay`.
 class DelayedLine {
  public:
@@ -80,19 +71,19 @@ class DelayedLine {
 }  // namespace
 
 UnattendedInstall::UnattendedInstall(const InstallerSettings& settings)
-    : settings_(settings), progress_(settings.DownloadScale) {}
+    : settings_(settings), session_(settings.DownloadScale, settings.GetAbValue()) {}
 
 int UnattendedInstall::Run() {
-  records_.ReadInstallRecord();
+  InstallRecords& records = session_.Records();
+  records.ReadInstallRecord();
   installDir_ =
-      settings_.InstallDir.empty() ? records_.GetDefaultInstallDir() : settings_.InstallDir;
+      settings_.InstallDir.empty() ? records.GetDefaultInstallDir() : settings_.InstallDir;
   if (int refused = CheckBeforeInstall(); refused != kUnattendedInstalled) {
     PrintLine(outcomeLine_);
     return refused;
   }
 
-  InstallerExtras extras = {{L"AB", settings_.GetAbValue()}};
-  trackInstallerView(extras);
+  session_.OnInstallStarting(installDir_);
   PrintLine(L"Installing Vaelquist into " + installDir_);
   platform::TerminationSignals signals([this](int signal) {
     Post({kSignalEvent, static_cast<double>(signal), L""});
@@ -104,12 +95,12 @@ int UnattendedInstall::Run() {
           Post({code, value, text});
         },
         L"", L"", L"", true, true, true);
-    pipeline.Init(settings_.DownloadUrl, records_.ExistingInstallDir(),
-                  records_.OldUninstallerFor(installDir_), installDir_, true, true,
-                  records_.ConsoleUserIsAdmin(), records_.ProcessIsAdmin(), L"");
+    pipeline.Init(settings_.DownloadUrl, records.ExistingInstallDir(),
+                  records.OldUninstallerFor(installDir_), installDir_, true, true,
+                  records.ConsoleUserIsAdmin(), records.ProcessIsAdmin(), L"");
     pipeline.Start();
     RunEvents(pipeline);
-    notice.emplace(kWaitNoticeDelay, WaitingText(stage_));
+    notice.emplace(kWaitNoticeDelay, WaitingText(session_.Stage()));
   }  // the teardown waits for a package or uninstaller still at work after its last line
   notice.reset();
   // A signal that came while the teardown waited changes only how the run is told.
@@ -179,100 +170,61 @@ void UnattendedInstall::RunEvents(CDownloadInstaller& pipeline) {
 }
 
 bool UnattendedInstall::OnStageEvent(const StageEvent& event, CDownloadInstaller& pipeline) {
-  InstallerExtras extras = {{L"AB", settings_.GetAbValue()}};
-  auto now = ProgressModel::Clock::now();
-  if (auto display = progress_.OnStageReport(event.code, event.value, now)) {
-    PrintProgress(display->barValue);
-  }
-  switch (event.code) {
-    case DL_CODE_START:
-      stage_ = CDownloadInstaller::Stage::kDownloading;
-      integrityFailed_ = false;
-      if (!downloaderStartedReported_) {
-        downloaderStartedReported_ = true;
-        trackInstallerTask(L"下载器启动", 0, L"", extras);
-      }
-      trackInstallerTask(L"开始下载大包", 0, L"", extras);
-      return false;
-    case DL_CODE_SUCCESS:
-      trackInstallerTask(L"大包下载完毕", static_cast<float>(progress_.DownloadElapsedSeconds(now)),
-                         L"", extras);
-      return false;
-    case DL_CODE_NOTICE:
-      integrityFailed_ = IsChecksumMismatch(event.text);
-      trackInstallerTask(L"下载失败原因", 0, FailureReason(event.value, event.text), extras);
-      return false;
-    case DL_CODE_FAIL:
-      trackInstallerTask(L"下载失败原因", 0, FailureReason(event.value, event.text), extras);
-      if (integrityFailed_) {
-        Finish(kUnattendedDownloadFailed,
-               L"Download failed: the package failed its integrity check (its checksum does "
-               L"not match); nothing was installed in " +
-                   installDir_);
-      } else {
-        Finish(kUnattendedDownloadFailed, L"Download failed (code " +
-                                              std::to_wstring(static_cast<long>(event.value)) +
-                                              L"); nothing was installed in " + installDir_);
-      }
-      return true;
-    case UNIST_CODE_PROGRESS:
-      stage_ = CDownloadInstaller::Stage::kUninstalling;
-      return false;
-    case UNIST_CODE_FAIL:
-    case UNIST_CODE_ERROR:
-      Finish(kUnattendedUninstallFailed, L"The installed version could not be removed (" +
-                                             event.text + L"); nothing was installed in " +
-                                             installDir_);
-      return true;
-    case IST_CODE_START:
-      stage_ = CDownloadInstaller::Stage::kInstalling;
-      records_.WriteInstallInfo(installDir_);
-      return false;
-    case IST_CODE_INSTALL_PATH:
-      installDir_ = event.text;
-      return false;
-    case IST_CODE_UNINSTALL_ENTRY:
-      uninstallEntry_ = event.text;
-      return false;
-    case IST_CODE_MESSAGE:
-      PrintLine(L"Message: " + event.text);
-      return false;
-    case IST_CODE_SUCCESS:
-      trackInstallerTask(L"安装成功", 0, L"", extras);
-      return OnInstalled();
-    case IST_CODE_FAIL:
-      trackInstallerTask(L"安装失败原因", 0, FailureReason(event.value, event.text), extras);
-      return OnInstallFailed(event, pipeline.OldVersionRemoved());
-    default:
-      return false;
-  }
+  const InstallSession::Reaction reaction =
+      session_.OnStageReport(event.code, event.value, event.text, pipeline);
+  if (reaction.progress)
+    PrintProgress(reaction.progress->barValue);
+  if (event.code == IST_CODE_MESSAGE)
+    PrintLine(L"Message: " + event.text);
+  return OnOutcome(reaction.outcome, event);
 }
 
-bool UnattendedInstall::OnInstalled() {
-  const bool recorded = records_.WriteInstallRecord(installDir_, uninstallEntry_);
-  const bool setIniWritten = records_.WriteInstallInfo(installDir_).setIniWritten;
-  if (recorded && setIniWritten) {
-    Finish(kUnattendedInstalled, L"Installed Vaelquist in " + installDir_);
-  } else {
+bool UnattendedInstall::OnOutcome(InstallSession::Outcome outcome, const StageEvent& event) {
+  using Outcome = InstallSession::Outcome;
+  const std::wstring& installDir = session_.InstallDir();
+  const std::wstring failure = L"Install failed: " +
+                               (event.text.empty() ? L"安装失败" : event.text) + L" (" +
+                               installDir + L")";
+  switch (outcome) {
+    case Outcome::kPending:
+      return false;
+    case Outcome::kInstalled:
+      Finish(kUnattendedInstalled, L"Installed Vaelquist in " + installDir);
+      break;
     // The product works, but a later update would not find it (or it lacks its settings):
     // that is not a plain success.
-    Finish(kUnattendedNotRecorded,
-           L"Installed Vaelquist in " + installDir_ + L", but " +
-               (recorded ? L"its set.ini" : L"the record of the installation") +
-               L" could not be written; a later update may not find it");
+    case Outcome::kInstalledNotRecorded:
+    case Outcome::kInstalledWithoutSetIni:
+      Finish(kUnattendedNotRecorded,
+             L"Installed Vaelquist in " + installDir + L", but " +
+                 (outcome == Outcome::kInstalledWithoutSetIni ? L"its set.ini"
+                                                              : L"the record of the installation") +
+                 L" could not be written; a later update may not find it");
+      break;
+    case Outcome::kIntegrityFailed:
+      Finish(kUnattendedDownloadFailed,
+             L"Download failed: the package failed its integrity check (its checksum does "
+             L"not match); nothing was installed in " +
+                 installDir);
+      break;
+    case Outcome::kDownloadFailed:
+      Finish(kUnattendedDownloadFailed, L"Download failed (code " +
+                                            std::to_wstring(static_cast<long>(event.value)) +
+                                            L"); nothing was installed in " + installDir);
+      break;
+    case Outcome::kUninstallFailed:
+      Finish(kUnattendedUninstallFailed, L"The installed version could not be removed (" +
+                                             event.text + L"); nothing was installed in " +
+                                             installDir);
+      break;
+    case Outcome::kInstallFailed:
+      Finish(kUnattendedInstallFailed, failure);
+      break;
+    case Outcome::kInstallFailedAfterRemoval:
+      Finish(kUnattendedInstallFailed,
+             failure + L"; the earlier version was removed, so Vaelquist is no longer installed");
+      break;
   }
-  return true;
-}
-
-bool UnattendedInstall::OnInstallFailed(const StageEvent& event, bool oldVersionRemoved) {
-  std::wstring line = L"Install failed: " + (event.text.empty() ? L"安装失败" : event.text) +
-                      L" (" + installDir_ + L")";
-  if (oldVersionRemoved) {
-    // The record must not send a later run to an uninstaller that is gone.
-    records_.ForgetRemovedInstallation();
-    line += L"; the earlier version was removed, so Vaelquist is no longer installed";
-  }
-  Finish(kUnattendedInstallFailed, line);
   return true;
 }
 
@@ -299,14 +251,13 @@ bool UnattendedInstall::OnSignal(int signal, CDownloadInstaller& pipeline) {
   const std::wstring stopped = L"Stopped by " + platform::TerminationSignals::Name(signal);
   if (outcomeKnown) {
     outcomeLine_ = stopped + L": " + outcomeLine_;
-  } else if (pipeline.OldVersionRemoved()) {
-    records_.ForgetRemovedInstallation();
+  } else if (session_.OnStopped(pipeline)) {
     outcomeLine_ = stopped +
                    L" after the earlier version was removed; Vaelquist is no longer "
                    L"installed and nothing was installed in " +
-                   installDir_;
+                   session_.InstallDir();
   } else {
-    outcomeLine_ = stopped + L"; nothing was installed in " + installDir_;
+    outcomeLine_ = stopped + L"; nothing was installed in " + session_.InstallDir();
   }
   exitCode_ = kUnattendedSignalBase + signal;
   return true;

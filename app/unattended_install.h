@@ -1,8 +1,9 @@
 // The unattended install ("-silent=true"): no window, the default choices (both shortcut
 // flags set, the default folder or the one given with "-installdir"), an existing
 // installation updated without asking. It prints a line on each rise of the progress
-// percentage and a last line with the outcome and the folder, writes the same records and
-// makes the same analytics reports as the wizard window, and returns an exit code.
+// percentage and a last line with the outcome and the folder, and returns an exit code. The
+// reactions to the pipeline's reports (records, analytics, progress) are InstallSession's,
+// shared with the wizard window; this class is the terminal's front end on it.
 //
 // SIGINT, SIGTERM and SIGHUP stop it in order: a download ends at once, a running package
 // or uninstaller is left to finish (nothing is left half-installed by the installer), the
@@ -15,8 +16,7 @@
 #include <string>
 
 #include "install/download_installer.h"
-#include "ui/install_records.h"
-#include "ui/progress_model.h"
+#include "ui/install_session.h"
 
 class InstallerSettings;
 
@@ -54,23 +54,17 @@ class UnattendedInstall {
   // Takes one report of the pipeline on this thread; returns true once the outcome is known.
   bool OnStageEvent(const StageEvent& event, CDownloadInstaller& pipeline);
   bool OnSignal(int signal, CDownloadInstaller& pipeline);
-  bool OnInstalled();
-  bool OnInstallFailed(const StageEvent& event, bool oldVersionRemoved);
+  // Says how the install ended; false while it goes on.
+  bool OnOutcome(InstallSession::Outcome outcome, const StageEvent& event);
   void PrintProgress(int percent);
   // What a wait at `stage` waits for, said when it lasts.
   static std::wstring WaitingText(CDownloadInstaller::Stage stage);
   int Finish(int exitCode, const std::wstring& line);
 
   const InstallerSettings& settings_;
-  InstallRecords records_;
-  ProgressModel progress_;
-  std::wstring installDir_;
-  std::wstring uninstallEntry_;
+  InstallSession session_;
+  std::wstring installDir_;  // the folder chosen; the package may report another
   int printedPercent_ = -1;
-  bool downloaderStartedReported_ = false;
-  bool integrityFailed_ = false;  // the last download run's checksum did not match
-  // The stage the reports handled so far tell of.
-  CDownloadInstaller::Stage stage_ = CDownloadInstaller::Stage::kDownloading;
   int signal_ = 0;  // the signal that stopped the install, 0 when none did
   int exitCode_ = kUnattendedInstalled;
   std::wstring outcomeLine_;

@@ -1,0 +1,166 @@
+#include "ui/install_session.h"
+
+#include <cmath>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "utils/debug_log.h"
+#include "utils/stage_reporting.h"
+
+namespace {
+
+bool IsChecksumMismatch(const std::wstring& notice) {
+  return notice.find(L"md5校验失败") != std::wstring::npos;
+}
+
+// The reason of a stage failure or notice: code and text.
+std::wstring StageFailureReason(double code, const std::wstring& text) {
+  return L":1.code=" + std::to_wstring(static_cast<long>(code)) + L"；2.msg=" + text;
+}
+
+// A delay in milliseconds from a package's report: within what the timers take.
+unsigned DelayFrom(double value) {
+  if (!(value > 0.0))
+    return 0;
+  return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<unsigned>(value);
+}
+
+// Starts `commandLine` and leaves it running; logs when it cannot start.
+void StartDetached(const std::wstring& commandLine) {
+  platform::Process process;
+  if (int error = process.Start(commandLine, {}); error != 0) {
+    KT_LOG(L"InstallSession::LaunchProduct", __LINE__, L"cannot start %ls: %d\r\n",
+           commandLine.c_str(), error);
+  }
+}
+
+}  // namespace
+
+InstallSession::InstallSession(double downloadScale, std::wstring abValue,
+                               std::wstring progressFormat)
+    : progress_(downloadScale, std::move(progressFormat)), extras_{{L"AB", std::move(abValue)}} {}
+
+void InstallSession::OnInstallStarting(std::wstring installDir) {
+  installDir_ = std::move(installDir);
+  trackInstallerView(extras_);
+}
+
+InstallSession::Reaction InstallSession::OnStageReport(int code, double value,
+                                                       const std::wstring& text,
+                                                       const CDownloadInstaller& pipeline) {
+  Reaction reaction;
+  reaction.progress = progress_.OnStageReport(code, value, ProgressModel::Clock::now());
+  switch (code) {
+    case DL_CODE_START:
+      OnDownloadStart();
+      break;
+    case DL_CODE_SUCCESS:
+      Track(L"大包下载完毕",
+            static_cast<float>(progress_.DownloadElapsedSeconds(ProgressModel::Clock::now())));
+      break;
+    case DL_CODE_NOTICE:
+      integrityFailed_ = IsChecksumMismatch(text);
+      Track(L"下载失败原因", 0.0f, StageFailureReason(value, text));
+      break;
+    case DL_CODE_FAIL:
+      reaction.outcome = OnDownloadFailed(value, text, pipeline);
+      break;
+    case UNIST_CODE_PROGRESS:
+      stage_ = CDownloadInstaller::Stage::kUninstalling;
+      break;
+    case UNIST_CODE_FAIL:
+    case UNIST_CODE_ERROR:
+      reaction.outcome = Outcome::kUninstallFailed;
+      break;
+    case IST_CODE_START:
+      stage_ = CDownloadInstaller::Stage::kInstalling;
+      records_.WriteInstallInfo(installDir_);
+      break;
+    case IST_CODE_INSTALL_PATH:
+      installDir_ = text;
+      break;
+    case IST_CODE_EXE_PATH:
+      productExePath_ = text;
+      break;
+    case IST_CODE_UNINSTALL_ENTRY:
+      uninstallEntry_ = text;
+      break;
+    case IST_CODE_START_URL:
+      startUrl_ = text;
+      break;
+    case IST_CODE_STARTUP_STYLE:
+      startupStyle_ = std::isfinite(value) ? static_cast<int>(value) : 0;
+      break;
+    case IST_CODE_TOP_SHOW_DETENTION:
+      topShowDelayMs_ = DelayFrom(value);
+      break;
+    case IST_CODE_FINISH_CLOSE_DETENTION:
+      autoCloseDelayMs_ = DelayFrom(value);
+      break;
+    case IST_CODE_SUCCESS:
+      Track(L"安装成功");
+      reaction.outcome = OnInstalled();
+      break;
+    case IST_CODE_FAIL:
+      reaction.outcome = OnInstallFailed(value, text, pipeline);
+      break;
+    default:
+      break;
+  }
+  return reaction;
+}
+
+bool InstallSession::OnStopped(const CDownloadInstaller& pipeline) {
+  if (!pipeline.OldVersionRemoved())
+    return false;
+  // The record must not send a later run to an uninstaller that is gone.
+  records_.ForgetRemovedInstallation();
+  return true;
+}
+
+void InstallSession::LaunchProduct() const {
+  // The package's texts become command lines: one holding a double quote could not be
+  // quoted as one argument, so it is not started.
+  if (startUrl_.size() > 5 && startUrl_.find(L'"') == std::wstring::npos)
+    StartDetached(L"xdg-open \"" + startUrl_ + L"\"");
+  if (!productExePath_.empty() && productExePath_.find(L'"') == std::wstring::npos &&
+      platform::PathExists(productExePath_) && !platform::IsDirectory(productExePath_)) {
+    StartDetached(L"\"" + productExePath_ + L"\"");
+  }
+}
+
+void InstallSession::OnDownloadStart() {
+  stage_ = CDownloadInstaller::Stage::kDownloading;
+  integrityFailed_ = false;
+  if (!downloaderStartedReported_) {
+    downloaderStartedReported_ = true;
+    Track(L"下载器启动");
+  }
+  Track(L"开始下载大包");
+}
+
+InstallSession::Outcome InstallSession::OnDownloadFailed(double code, const std::wstring& text,
+                                                         const CDownloadInstaller& pipeline) {
+  (void)pipeline;
+  Track(L"下载失败原因", 0.0f, StageFailureReason(code, text));
+  return integrityFailed_ ? Outcome::kIntegrityFailed : Outcome::kDownloadFailed;
+}
+
+InstallSession::Outcome InstallSession::OnInstalled() {
+  const bool recorded = records_.WriteInstallRecord(installDir_, uninstallEntry_);
+  const bool setIniWritten = records_.WriteInstallInfo(installDir_).setIniWritten;
+  if (!recorded)
+    return Outcome::kInstalledNotRecorded;
+  return setIniWritten ? Outcome::kInstalled : Outcome::kInstalledWithoutSetIni;
+}
+
+InstallSession::Outcome InstallSession::OnInstallFailed(double code, const std::wstring& text,
+                                                        const CDownloadInstaller& pipeline) {
+  Track(L"安装失败原因", 0.0f, StageFailureReason(code, text));
+  return OnStopped(pipeline) ? Outcome::kInstallFailedAfterRemoval : Outcome::kInstallFailed;
+}
+
+void InstallSession::Track(const std::wstring& name, float elapsedSeconds,
+                           const std::wstring& reason) const {
+  trackInstallerTask(name, elapsedSeconds, reason, extras_);
+}

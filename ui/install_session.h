@@ -1,0 +1,95 @@
+// The reactions to the install pipeline's stage reports that every front end shares (the
+// wizard window and the unattended mode): the progress figure, the records of the
+// installation, the analytics reports of the download and install stages, and what the
+// package asks for once it has installed (the product to start, the delays of the window).
+//
+// It shows nothing and runs on the front end's own thread. The front end's stage callback
+// only copies a report and hands it over (a window message, a queue); the front end then
+// passes it here and shows what the returned reaction tells.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "analytics/installer/installer_analytics.h"
+#include "install/download_installer.h"
+#include "ui/install_records.h"
+#include "ui/progress_model.h"
+
+class InstallSession {
+ public:
+  // What the reports so far decided.
+  enum class Outcome {
+    kPending,                    // nothing yet: more reports follow
+    kInstalled,                  // installed and recorded
+    kInstalledNotRecorded,       // installed; the registry record could not be written
+    kInstalledWithoutSetIni,     // installed and recorded; its set.ini could not be written
+    kDownloadFailed,             // the download failed (value: its code)
+    kIntegrityFailed,            // the download failed; the package's checksum did not match
+    kUninstallFailed,            // the earlier version could not be removed (text: why)
+    kInstallFailed,              // the package installer failed (text: why, maybe empty)
+    kInstallFailedAfterRemoval,  // the same, after the earlier version had been removed
+  };
+
+  // What one report changed, for the front end to show.
+  struct Reaction {
+    std::optional<ProgressDisplay> progress;  // the bar moved or its text changed
+    Outcome outcome = Outcome::kPending;
+  };
+
+  // `abValue` is the A/B group every analytics report carries; `downloadScale` and
+  // `progressFormat` are those of ProgressModel.
+  InstallSession(double downloadScale, std::wstring abValue, std::wstring progressFormat = L"");
+
+  InstallRecords& Records() { return records_; }
+
+  // An install request into `installDir` was accepted; the pipeline starts next.
+  void OnInstallStarting(std::wstring installDir);
+
+  // Takes one report of `pipeline`, in the order the pipeline made them.
+  Reaction OnStageReport(int code, double value, const std::wstring& text,
+                         const CDownloadInstaller& pipeline);
+
+  // The pipeline was stopped before it told an outcome. True when the earlier version had
+  // been removed by then: Vaelquist is no longer installed, and its record is dropped.
+  bool OnStopped(const CDownloadInstaller& pipeline);
+
+  // Starts the product the package named: its start address, then its program.
+  void LaunchProduct() const;
+  // Whether the package asked for the product to be started right after the install.
+  bool LaunchesProductWhenInstalled() const { return startupStyle_ == 1; }
+  // Whether the package asked for the product to be started when the user leaves.
+  bool LaunchesProductOnLeaving() const { return startupStyle_ == 2; }
+
+  // The folder installed into: the one chosen, or the one the package reported.
+  const std::wstring& InstallDir() const { return installDir_; }
+  // The stage the reports handled so far tell of.
+  CDownloadInstaller::Stage Stage() const { return stage_; }
+  // The window's delays after a success, in milliseconds (0: none).
+  unsigned TopShowDelayMs() const { return topShowDelayMs_; }
+  unsigned AutoCloseDelayMs() const { return autoCloseDelayMs_; }
+
+ private:
+  void OnDownloadStart();
+  Outcome OnDownloadFailed(double code, const std::wstring& text,
+                           const CDownloadInstaller& pipeline);
+  Outcome OnInstalled();
+  Outcome OnInstallFailed(double code, const std::wstring& text,
+                          const CDownloadInstaller& pipeline);
+  void Track(const std::wstring& name, float elapsedSeconds = 0.0f,
+             const std::wstring& reason = L"") const;
+
+  ProgressModel progress_;
+  InstallRecords records_;
+  InstallerExtras extras_;
+  std::wstring installDir_;
+  std::wstring productExePath_;
+  std::wstring uninstallEntry_;
+  std::wstring startUrl_;
+  int startupStyle_ = 0;
+  unsigned topShowDelayMs_ = 3000;
+  unsigned autoCloseDelayMs_ = 0xFFFFFFFFu;
+  bool downloaderStartedReported_ = false;
+  bool integrityFailed_ = false;  // the last download run's checksum did not match
+  CDownloadInstaller::Stage stage_ = CDownloadInstaller::Stage::kDownloading;
+};
