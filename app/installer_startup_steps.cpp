@@ -5,6 +5,7 @@
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
 #include "app/unattended_install.h"
+#include "download/curl_client.h"
 #include "platform/crash_hook.h"
 
 void InstallerStartupSteps::InstallCrashFilter() {
@@ -19,8 +20,18 @@ void InstallerStartupSteps::CleanupHttpLibrary() {
   curl_global_cleanup();
 }
 
+namespace {
+
+// The HTTP client's own reports (a failed size probe) go to analytics like the window's.
+void ReportDownloadTask(const std::wstring& name, const std::wstring& reason) {
+  trackInstallerTask(name, 0.0f, reason, {{L"AB", L"IN"}});
+}
+
+}  // namespace
+
 void InstallerStartupSteps::InitAnalytics() {
   initInstallerAnalytics();
+  CurlClient::SetReportHook(&ReportDownloadTask);
 }
 
 void InstallerStartupSteps::ReleaseAnalytics() {

@@ -1,9 +1,9 @@
 #include "download/curl_client.h"
 
+#include <atomic>
 #include <ctime>
 #include <system_error>
 
-#include "analytics/installer/installer_analytics.h"
 #include "download/part_file.h"
 #include "download/response_check.h"
 #include "download/transfer_limits.h"
@@ -13,6 +13,9 @@
 #include "utils/text.h"
 
 namespace {
+
+// Set once at start-up, read by every transfer's thread.
+std::atomic<CurlClient::ReportHook> g_reportHook{nullptr};
 
 constexpr long kConnectTimeoutSeconds = 60;
 constexpr long kReceiveBufferBytes = 512 * 1024;
@@ -299,7 +302,11 @@ std::string CurlClient::GetRealUrl_Str(std::string address) {
   return effective.empty() ? address : effective;
 }
 
+void CurlClient::SetReportHook(ReportHook hook) {
+  g_reportHook.store(hook);
+}
+
 void CurlClient::ReportProbeFailure(long status) {
-  const std::wstring reason = L"1.获取文件大小的状态码为=" + std::to_wstring(status) + L"；";
-  trackInstallerTask(L"下载失败原因", 0.0f, reason, {{L"AB", L"IN"}});
+  if (ReportHook hook = g_reportHook.load())
+    hook(L"下载失败原因", L"1.获取文件大小的状态码为=" + std::to_wstring(status) + L"；");
 }

@@ -35,6 +35,12 @@ class CurlClient {
 
   // Called with (user pointer, average speed in bytes per second, 0.0, percent).
   using ProgressHook = void (*)(void* user, double speed, double reserved, double percent);
+  // Called with (report name, reason) on the transfer's thread.
+  using ReportHook = void (*)(const std::wstring& name, const std::wstring& reason);
+
+  // Where a failed size probe is reported. The installer sets one at start-up that tells
+  // analytics; without one (the fetch tool) nothing is reported.
+  static void SetReportHook(ReportHook hook);
 
   CurlClient(std::wstring url, std::wstring savePath, void* user, ProgressHook hook = nullptr);
   ~CurlClient();
@@ -54,7 +60,7 @@ class CurlClient {
   // the caller to query (null when none could be created).
   CurlEasyHandle Head(std::string address);
   // The content length a performed request saw, -1.0 when unknown or the status is not
-  // 200 to 399 (then the probe failure is reported to analytics).
+  // 200 to 399 (then the probe failure is reported through the report hook).
   double GetDownloadFileLength(CURL* handle);
   // The content length announced for `address` (redirects not followed), -1.0 when none.
   double GetDownloadFileLength_Str(std::string address);
