@@ -1,13 +1,21 @@
 #include "ui/install_session.h"
 
 #include <cmath>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/text_encoding.h"
 #include "utils/debug_log.h"
+#include "utils/hard_disk_manager.h"
+#include "utils/network.h"
 #include "utils/stage_reporting.h"
 
 namespace {
+
+constexpr double kBytesPerGiB = 1073741824.0;
 
 bool IsChecksumMismatch(const std::wstring& notice) {
   return notice.find(L"md5校验失败") != std::wstring::npos;
@@ -16,6 +24,24 @@ bool IsChecksumMismatch(const std::wstring& notice) {
 // The reason of a stage failure or notice: code and text.
 std::wstring StageFailureReason(double code, const std::wstring& text) {
   return L":1.code=" + std::to_wstring(static_cast<long>(code)) + L"；2.msg=" + text;
+}
+
+// Whether a file can be made at `path`: an existing one is deleted (a file that cannot be
+// deleted counts as no permission), otherwise one is created and deleted again.
+bool CanWriteFileAt(const std::wstring& path) {
+  if (path.empty())
+    return false;
+  if (platform::PathExists(path))
+    return platform::DeleteFile(path);
+  const std::filesystem::path file(platform::WideToUtf8(path));
+  bool created = false;
+  {
+    std::ofstream probe(file, std::ios::binary | std::ios::trunc);
+    created = probe.is_open();
+  }
+  if (created)
+    platform::DeleteFile(path);
+  return created;
 }
 
 // A delay in milliseconds from a package's report: within what the timers take.
@@ -118,6 +144,21 @@ bool InstallSession::OnStopped(const CDownloadInstaller& pipeline) {
   return true;
 }
 
+std::wstring InstallSession::DownloadFailureReason(double code, const std::wstring& text,
+                                                   const std::wstring& packagePath) {
+  const uint32_t network = Utils::CheckNetwork();
+  const bool writable = CanWriteFileAt(packagePath);
+  Utils::HardDiskManager disk;
+  if (!packagePath.empty())
+    disk.CheckFreeSpace(platform::FolderOf(packagePath));  // 0 when unreadable
+  wchar_t freeGiB[64];
+  std::swprintf(freeGiB, std::size(freeGiB), L"%.2f",
+                static_cast<double>(disk.GetFreeBytesAvailableToCaller()) / kBytesPerGiB);
+  return L"1.code=" + std::to_wstring(static_cast<long>(code)) + L"；2.msg=" + text +
+         L"；3.缓存磁盘容量=" + freeGiB + L"G；4.缓存读写权限=" + (writable ? L"可读" : L"无权限") +
+         L"；5.服务器连接状态code=" + std::to_wstring(static_cast<int>(network));
+}
+
 void InstallSession::LaunchProduct() const {
   // The package's texts become command lines: one holding a double quote could not be
   // quoted as one argument, so it is not started.
@@ -141,8 +182,7 @@ void InstallSession::OnDownloadStart() {
 
 InstallSession::Outcome InstallSession::OnDownloadFailed(double code, const std::wstring& text,
                                                          const CDownloadInstaller& pipeline) {
-  (void)pipeline;
-  Track(L"下载失败原因", 0.0f, StageFailureReason(code, text));
+  Track(L"下载失败原因", 0.0f, DownloadFailureReason(code, text, pipeline.GetPackagePath()));
   return integrityFailed_ ? Outcome::kIntegrityFailed : Outcome::kDownloadFailed;
 }
 

@@ -54,6 +54,11 @@ class InstallSession {
   // been removed by then: Vaelquist is no longer installed, and its record is dropped.
   bool OnStopped(const CDownloadInstaller& pipeline);
 
+  // The analytics reason of a failed download (code, downloader's text): the code and text,
+  // the free space and write permission of the package's folder, and the network state.
+  static std::wstring DownloadFailureReason(double code, const std::wstring& text,
+                                            const std::wstring& packagePath);
+
   // Starts the product the package named: its start address, then its program.
   void LaunchProduct() const;
   // Whether the package asked for the product to be started right after the install.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tests/analytics/tracker_test_support.h"
 #include "tests/download/download_test_support.h"
@@ -132,8 +133,14 @@ TEST_F(InstallerReports, AFailedDownloadReportsWhy) {
   EXPECT_GE(probeReports, 1u);
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(reports.back(), "KtEventTask:下载失败原因");
+  // The failure names its code and downloader, then the state of the package's folder (the
+  // private work folder: writable) and of the network.
   std::string last = records.back()["properties"]["kt_reason"].asString();
-  EXPECT_TRUE(last.starts_with(":1.code=")) << last;
+  EXPECT_TRUE(
+      std::regex_match(last, std::regex("1\\.code=-?[0-9]+；2\\.msg=(LibCurl)?；"
+                                        "3\\.缓存磁盘容量=[0-9]+\\.[0-9]{2}G；"
+                                        "4\\.缓存读写权限=可读；5\\.服务器连接状态code=[0-9]+")))
+      << last;
 }
 
 }  // namespace

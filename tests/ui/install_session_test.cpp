@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "platform/text_encoding.h"
 #include "tests/test_util.h"
+#include "utils/network.h"
 #include "utils/stage_reporting.h"
 
 namespace {
@@ -72,6 +75,41 @@ TEST_F(InstallSessionTest, LaunchesTheProductThePackageNamed) {
   for (int i = 0; i < 1000 && !fs::exists(marker); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(marker));
+}
+
+// The reason of a failed download names the code and text, then the free space and the
+// write permission of the package's folder and the network state, as the window sends it.
+TEST(InstallSessionReason, DownloadFailureTellsWhereThePackageWouldGo) {
+  test::TempDir dir;
+  const std::string existing = dir / "__Package_Quorvane.exe";
+  test::WriteFile(existing, "left over");
+  struct Case {
+    std::string name;
+    std::string packagePath;
+    std::string permission;
+    bool spaceRead;
+  };
+  const std::string network = std::to_string(static_cast<int>(Utils::CheckNetwork()));
+  for (const Case& c : {Case{"NewFile", dir / "__Package_Quorvane.exe.new", "可读", true},
+                        Case{"ExistingFileIsDeleted", existing, "可读", true},
+                        Case{"MissingFolder", dir / "gone/__Package_Quorvane.exe", "无权限", true},
+                        Case{"NoWorkFolder", "", "无权限", false}}) {
+    SCOPED_TRACE(c.name);
+    std::string reason = platform::WideToUtf8(InstallSession::DownloadFailureReason(
+        28.0, L"LibCurl", platform::Utf8ToWide(c.packagePath)));
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        reason, match,
+        std::regex("1\\.code=28；2\\.msg=LibCurl；3\\.缓存磁盘容量=([0-9]+\\.[0-9]{2})G；"
+                   "4\\.缓存读写权限=(.*)；5\\.服务器连接状态code=([0-9]+)")))
+        << reason;
+    EXPECT_EQ(match[2].str(), c.permission);
+    EXPECT_EQ(match[3].str(), network);
+    EXPECT_EQ(std::stod(match[1].str()) > 0.0, c.spaceRead) << reason;
+    if (!c.packagePath.empty()) {
+      EXPECT_FALSE(fs::exists(c.packagePath)) << "the probe leaves no file behind";
+    }
+  }
 }
 
 }  // namespace
