@@ -7,7 +7,7 @@
 #include "analytics/tracker/tracker_identity.h"
 #include "platform/ini_file.h"
 #include "platform/text_encoding.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/curl_handles.h"
-#include "tests/download/download_test_support.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
 
 namespace {
 
