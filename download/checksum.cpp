@@ -3,7 +3,8 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <memory>
+
+#include "platform/unique_handle.h"
 
 namespace Utils {
 
@@ -21,11 +22,10 @@ std::string GetUrlMd5(const std::string& url) {
 std::string GetFileMd5(const std::string& path) {
   if (path.empty())
     return "";
-  std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  platform::UniqueFile file(std::fopen(path.c_str(), "rb"));
   if (!file)
     return "";
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  &EVP_MD_CTX_free);
+  platform::UniqueHandle<EVP_MD_CTX, EVP_MD_CTX_free> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
     return "";
   unsigned char block[64 * 1024];

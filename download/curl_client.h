@@ -19,10 +19,9 @@
 #include <memory>
 #include <string>
 
-struct CurlEasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyCleanup>;
+#include "platform/curl_handles.h"
+
+using CurlEasyHandle = platform::CurlEasyHandle;
 
 class CurlClient {
  public:
@@ -77,10 +76,7 @@ class CurlClient {
   const std::wstring& LastErrorText() const { return lastErrorText_; }
 
  private:
-  struct HeaderListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-  };
-  using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+  using HeaderList = platform::CurlHeaderList;
 
   // The url as libcurl wants it: UTF-8, or the ANSI code page for "file:///" addresses.
   std::string LibraryAddress() const;

@@ -35,10 +35,6 @@ constexpr auto kLaunchPause = std::chrono::milliseconds(100);
 constexpr size_t kJoinBlock = 1024;
 constexpr wchar_t kLibCurl[] = L"LibCurl";
 
-struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 size_t DiscardBody(char*, size_t size, size_t count, void*) {
   return size * count;
 }
@@ -175,11 +171,10 @@ bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address) {
   fileLength = 0;
   if (!InstallerSettings::Instance().CurlReady)
     return false;
-  std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+  platform::CurlEasyHandle handle(curl_easy_init());
   if (!handle)
     return false;
-  std::unique_ptr<curl_slist, SlistFree> headers(
-      curl_slist_append(nullptr, "Connection: keep-alive"));
+  platform::CurlHeaderList headers(curl_slist_append(nullptr, "Connection: keep-alive"));
   CURL* curl = handle.get();
   // Certificate and host verification stay on: the package is run afterwards. The progress
   // hook only lets destruction abort a slow probe.

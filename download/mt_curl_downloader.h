@@ -26,20 +26,17 @@
 
 #include "download/downloader.h"
 #include "download/part_file.h"
+#include "platform/curl_handles.h"
 #include "utils/thread.h"
 
 class CMTCurlDownloader : public CDownloader {
  public:
-  struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-  };
-
   // One byte range of the package and its part file.
   struct DownloadPartNode {
     PartFile::Stream file;       // the part file, open for appending; null once closed
     curl_off_t nextOffset = 0;   // absolute offset of the next byte to fetch
     curl_off_t lastOffset = -1;  // absolute offset of the range's last byte
-    std::unique_ptr<CURL, CurlCleanup> handle;
+    platform::CurlEasyHandle handle;
     std::string url;       // the real URL
     std::string partPath;  // in the ANSI code page
     // 0 nothing (more) to fetch, -1 to fetch, -2 part file not opened; after an attempt,

@@ -11,12 +11,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/unique_handle.h"
+
 class PartFile {
  public:
-  struct Close {
-    void operator()(FILE* file) const { std::fclose(file); }
-  };
-  using Stream = std::unique_ptr<FILE, Close>;
+  using Stream = platform::UniqueFile;
 
   // For appending. With `keep` an existing part of ours is kept and its bytes count (for a
   // resumed transfer); without it the part always starts empty.

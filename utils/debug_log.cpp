@@ -12,6 +12,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/text_encoding.h"
+#include "platform/unique_handle.h"
 
 namespace Utils {
 
@@ -48,7 +49,7 @@ void DebugLog(const wchar_t* format, ...) {
   int written = vfwprintf(stream, format, args);
   va_end(args);
   std::fclose(stream);
-  std::unique_ptr<wchar_t, decltype(&std::free)> owned(buffer, &std::free);
+  platform::UniqueMemory<wchar_t> owned(buffer);
   if (written < 0)
     return;
   platform::WriteDebugOutput(platform::WideToUtf8(std::wstring_view(buffer, length)));

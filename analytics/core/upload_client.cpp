@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "analytics/core/upload_encoding.h"
+#include "platform/curl_handles.h"
 #include "platform/debug_output.h"
 #include "platform/tls_trust.h"
 
@@ -21,13 +22,6 @@ void SetLastUploadSucceeded(bool succeeded) {
   std::lock_guard lock(lastUploadMutex);
   lastUploadSucceeded = succeeded;
 }
-
-struct CurlCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -88,10 +82,10 @@ UploadClient::Response UploadClient::Post(const std::string& body, const Headers
 
 UploadClient::Response UploadClient::Perform(const std::string& body,
                                              const Headers& headers) const {
-  std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+  platform::CurlEasyHandle handle(curl_easy_init());
   if (!handle)
     throw std::runtime_error("Couldn't initialize curl handle");
-  std::unique_ptr<curl_slist, HeaderListCleanup> headerList;
+  platform::CurlHeaderList headerList;
   for (const auto& [name, value] : headers) {
     curl_slist* extended = curl_slist_append(headerList.get(), (name + ": " + value).c_str());
     if (!extended)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/debug_output.h"
+#include "platform/unique_handle.h"
 
 namespace analytics_core {
 namespace {
@@ -27,7 +28,7 @@ std::optional<std::string> GzipCompress(std::string_view text) {
     platform::WriteDebugOutput("deflateInit2 failed while compressing.");
     return std::nullopt;
   }
-  std::unique_ptr<z_stream, decltype(&deflateEnd)> owner(&stream, &deflateEnd);
+  platform::UniqueHandle<z_stream, deflateEnd> owner(&stream);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
   std::string out;

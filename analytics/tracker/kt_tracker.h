@@ -32,6 +32,8 @@ class KtTracker {
   virtual void trackOrder(const KtEventOrder& event, const KtContextProperties& context) = 0;
   virtual void trackPayment(const KtEventPayment& event, const KtContextProperties& context) = 0;
   virtual void trackUninstall(const std::string& reason, const KtContextProperties& context) = 0;
+  // The process ends next: one upload attempt, and no upload after it; what does not go
+  // out is kept for the next run when the tracker is destroyed.
   virtual void trackCrash(const std::string& reason) = 0;
   virtual void trackUpdate(const KtEventUpdate& event, const KtContextProperties& context) = 0;
   virtual void trackAppOpenNotification(const KtEventAppOpenNotification* event,

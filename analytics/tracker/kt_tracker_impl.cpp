@@ -225,7 +225,7 @@ void KtTrackerImpl::trackCrash(const std::string& reason) {
   PropertiesNode properties;
   properties.SetString("app_crashed_reason", reason);
   Sdk::Track("AppCrashed", properties);
-  sender_->sendNow();
+  sender_->sendBeforeExit();
 }
 
 void KtTrackerImpl::trackUpdate(const KtEventUpdate& event, const KtContextProperties& context) {

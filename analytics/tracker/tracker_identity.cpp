@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "analytics/core/rules.h"
 #include "analytics/tracker/device_id.h"
+#include "platform/debug_output.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
@@ -31,15 +33,34 @@ void TrackerIdentity::Load() {
     loggedIn_ = Read(L"isLogined") == "OK";
     collectorUrl_ = Read(L"URL");
   }
+  bool changed = DropBrokenIds();
   if (distinctId_.empty()) {
     distinctId_ = NewDeviceId();
-    Save();
+    changed = true;
   }
   // The device id is the first distinct id the device had.
   if (primaryDistinctId_.empty())
     primaryDistinctId_ = distinctId_;
   if (userId_.empty())
     loggedIn_ = false;
+  if (changed)
+    Save();
+}
+
+// A stored id the collector would refuse would stop analytics on every later run: it counts
+// as never stored, so the device gets a new id and a broken user is logged out.
+bool TrackerIdentity::DropBrokenIds() {
+  bool dropped = false;
+  for (auto [id, label] :
+       {std::pair{&distinctId_, "Distinct ID"},
+        std::pair{&primaryDistinctId_, "Primary Distinct ID"}, std::pair{&userId_, "User ID"}}) {
+    if (!id->empty() && !analytics_core::CheckId(*id, label)) {
+      platform::WriteDebugOutput(std::string("Analytics: the stored ") + label + " is replaced.");
+      id->clear();
+      dropped = true;
+    }
+  }
+  return dropped;
 }
 
 void TrackerIdentity::ResetForCollector(const std::string& collectorUrl) {

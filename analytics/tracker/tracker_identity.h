@@ -13,6 +13,7 @@ class TrackerIdentity {
   explicit TrackerIdentity(std::string configFile);
 
   // Reads the stored identity; a device without one gets a new device id (saved at once).
+  // A stored id that breaks the id rule counts as not stored.
   void Load();
   // A collector other than the one the identity was saved with (or no distinct id) starts
   // over: the user is logged out and events go out under the device id again.
@@ -36,6 +37,7 @@ class TrackerIdentity {
   const std::string& sendingId() const { return loggedIn_ ? userId_ : distinctId_; }
 
  private:
+  bool DropBrokenIds();
   std::string Read(const wchar_t* key) const;
   void Write(const wchar_t* section, const wchar_t* key, const std::string& value) const;
 

@@ -51,6 +51,15 @@ void TrackerSender::sendFinal() {
   closed_ = true;
 }
 
+void TrackerSender::sendBeforeExit() {
+  SendingMark mark;
+  std::unique_lock lock(sendMutex_, std::try_to_lock);
+  const bool wasClosed = closed_.exchange(true);
+  if (lock.owns_lock() && !wasClosed && hasCollector_ && pending_.load() > 0 &&
+      analytics_core::Sdk::Flush())
+    pending_ = 0;
+}
+
 bool TrackerSender::sendingOnThisThread() {
   return t_sending;
 }
@@ -66,6 +75,8 @@ void TrackerSender::sendLocked(int pauseMs) {
   if (!hasCollector_)
     return;
   for (int attempt = 0; attempt < kAttempts && pending_.load() > 0; ++attempt) {
+    if (attempt > 0 && closed_.load())
+      return;
     if (analytics_core::Sdk::Flush()) {
       pending_ = 0;
       return;

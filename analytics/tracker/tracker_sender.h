@@ -4,7 +4,9 @@
 // - an immediate send uploads everything queued while the counter is above 0, on the
 //   caller's thread while uploads succeed, otherwise on a short-lived thread of its own,
 //   so a caller never waits on an unreachable collector twice in a row;
-// - the final send at shutdown uploads what is still pending.
+// - the final send at shutdown uploads what is still pending;
+// - a send before the process ends (a crash) makes one upload attempt and closes the
+//   sender, so that nothing holds the exit up for longer than one upload.
 // A send thread shares this object, so it may outlive the tracker that started it.
 #pragma once
 
@@ -31,6 +33,11 @@ class TrackerSender : public std::enable_shared_from_this<TrackerSender> {
   // a no-op, so a send thread still waiting never touches a core that is gone.
   void sendFinal();
 
+  // The process is about to end: while anything is pending, one upload on the calling
+  // thread, unless a send is under way (that one carries the records); afterwards every
+  // send is a no-op, and a send under way stops after its current upload.
+  void sendBeforeExit();
+
   // Whether the calling thread is inside a send (a crash there must not send again).
   static bool sendingOnThisThread();
 
@@ -42,7 +49,9 @@ class TrackerSender : public std::enable_shared_from_this<TrackerSender> {
   const bool hasCollector_;
   std::atomic<int> pending_{0};
   std::mutex sendMutex_;
-  bool closed_ = false;  // guarded by sendMutex_
+  // Atomic rather than guarded by sendMutex_: a send before exit closes the sender while
+  // another send holds the mutex, and that one stops at its next upload.
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace keltori::tracking

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/unique_fd.h"
+#include "platform/unique_handle.h"
 
 namespace platform {
 
@@ -36,7 +37,7 @@ int ResolveLink(const std::string& path, std::string& resolved) {
     resolved = path;
     return 0;
   }
-  std::unique_ptr<char, decltype(&::free)> target(::realpath(path.c_str(), nullptr), &::free);
+  UniqueMemory<char> target(::realpath(path.c_str(), nullptr));
   if (!target)
     return errno;
   resolved = target.get();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_handle.h"
+
 namespace platform {
 namespace {
 
@@ -33,10 +35,6 @@ std::string ReadWholeFile(const char* path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-struct InterfaceListDeleter {
-  void operator()(ifaddrs* list) const { freeifaddrs(list); }
-};
-
 bool IsCountedAddress(const sockaddr* address) {
   if (address->sa_family == AF_INET) {
     auto ip = reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr;
@@ -53,7 +51,7 @@ void ReadAddresses(NetworkFacts& facts) {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0)
     return;
-  std::unique_ptr<ifaddrs, InterfaceListDeleter> owner(list);
+  UniqueHandle<ifaddrs, freeifaddrs> owner(list);
   for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
     const unsigned required = IFF_UP | IFF_RUNNING;
     if (!entry->ifa_addr || (entry->ifa_flags & required) != required)

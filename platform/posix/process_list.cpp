@@ -11,14 +11,12 @@
 
 #include "platform/text_encoding.h"
 #include "platform/unique_fd.h"
+#include "platform/unique_handle.h"
 
 namespace platform {
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirPtr = std::unique_ptr<DIR, DirCloser>;
+using DirPtr = UniqueHandle<DIR, closedir>;
 
 bool IsProcessEntry(const char* name) {
   if (!*name)

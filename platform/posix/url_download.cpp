@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/curl_handles.h"
 #include "platform/text_encoding.h"
 #include "platform/tls_trust.h"
 #include "platform/unique_fd.h"
+#include "platform/unique_handle.h"
 
 namespace platform {
 namespace {
@@ -66,13 +68,13 @@ HRESULT ResultOf(CURLcode code, long status, bool writeFailed) {
   }
 }
 
-using File = std::unique_ptr<FILE, decltype(&std::fclose)>;
+using File = UniqueFile;
 
 // A new, empty file at `path` for writing. Whatever was at the name goes first (a link
 // itself, never its target); the exclusive creation then fails rather than follow a link
 // planted in between.
 File CreateFresh(const std::string& path) {
-  File file(nullptr, &std::fclose);
+  File file;
   if (::unlink(path.c_str()) != 0 && errno != ENOENT)
     return file;
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -95,7 +97,7 @@ HRESULT UrlDownloadToFile(const std::wstring& url, const std::wstring& savePath,
   File file = CreateFresh(partial);
   if (!file)
     return kStgWriteFault;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  CurlEasyHandle curl(curl_easy_init());
   if (!curl) {
     file.reset();
     ::unlink(partial.c_str());

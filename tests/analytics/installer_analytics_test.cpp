@@ -108,18 +108,21 @@ TEST_F(InstallerAnalytics, ReportsWithoutATrackerGoNowhere) {
   EXPECT_FALSE(fs::exists(home_.StagingFile(kApp)));
 }
 
+// The crash child: reports with the collector at `url`, then crashes.
+test::ProgramResult RunCrashChild(const test::TrackerHome& home, const std::string& url) {
+  return test::RunProgram({test::BinPath("analytics-crash-child"), url},
+                          {{"HOME", home.Dir().Path()},
+                           {"XDG_DATA_HOME", home.Dir() / "data"},
+                           // The crash filter reports from a signal handler by design.
+                           {"ASAN_OPTIONS", "handle_segv=0:disable_coredump=1"},
+                           {"TSAN_OPTIONS", "report_signal_unsafe=0"}});
+}
+
 // A crashing process gets its reports out before it dies, or keeps them for the next run.
 TEST(InstallerCrash, ReportsReachTheCollectorOrWaitForTheNextRun) {
   test::TrackerHome home;
   test::Collector collector;
-  auto run = [&](const std::string& url) {
-    return test::RunProgram({test::BinPath("analytics-crash-child"), url},
-                            {{"HOME", home.Dir().Path()},
-                             {"XDG_DATA_HOME", home.Dir() / "data"},
-                             // The crash filter reports from a signal handler by design.
-                             {"ASAN_OPTIONS", "handle_segv=0:disable_coredump=1"},
-                             {"TSAN_OPTIONS", "report_signal_unsafe=0"}});
-  };
+  auto run = [&](const std::string& url) { return RunCrashChild(home, url); };
 
   test::ProgramResult down = run(test::Collector::DownUrl());
   EXPECT_EQ(down.signal, SIGSEGV) << down.err;
@@ -142,6 +145,20 @@ TEST(InstallerCrash, ReportsReachTheCollectorOrWaitForTheNextRun) {
   EXPECT_EQ(names, both) << "the first run's records come first";
   EXPECT_EQ(records.back()["properties"]["app_crashed_reason"].asString(), "崩溃");
   EXPECT_EQ(test::ReadFile(home.StagingFile(kApp)), "");
+}
+
+// A collector that takes the upload but never answers gets one attempt; the reports then
+// wait for the next run instead of holding the crashed process up.
+TEST(InstallerCrash, AnUnansweredUploadIsTriedOnceAndTheReportsAreKept) {
+  test::TrackerHome home;
+  test::Collector collector;
+  collector.SetAnswer(test::Collector::Answer::kHang);
+  test::ProgramResult crashed = RunCrashChild(home, collector.Url());
+  EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
+  EXPECT_EQ(collector.Batches().size(), 1u) << "one upload attempt";
+  std::string staged = test::ReadFile(home.StagingFile(kApp));
+  EXPECT_EQ(std::count(staged.begin(), staged.end(), '\n'), 3) << staged;
+  EXPECT_NE(staged.find("AppCrashed"), std::string::npos) << staged;
 }
 
 }  // namespace

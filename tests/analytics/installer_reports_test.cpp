@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "tests/analytics/tracker_test_support.h"
-#include "tests/download/download_test_support.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
 
 namespace {
 

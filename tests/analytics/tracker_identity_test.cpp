@@ -7,7 +7,7 @@
 #include "analytics/tracker/tracker_identity.h"
 #include "platform/ini_file.h"
 #include "platform/text_encoding.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -97,6 +97,49 @@ TEST_F(Identity, ALongCollectorAddressIsKeptWhole) {
   EXPECT_TRUE(second.loggedIn()) << "the same collector keeps the login";
   EXPECT_EQ(second.sendingId(), "user-1");
   EXPECT_EQ(second.primaryDistinctId(), first.primaryDistinctId());
+}
+
+// A stored id the collector would refuse is replaced and the replacement stored; a valid
+// one (255 bytes is the longest) is kept.
+TEST_F(Identity, StoredIdsThatBreakTheIdRuleAreReplaced) {
+  const std::string longest(255, 'k');
+  const std::string tooLong(256, 'x');
+  struct Case {
+    std::string distinct, primary, user;
+    bool keepsDistinct, keepsPrimary, keepsLogin;
+  } cases[] = {
+      {tooLong, "DEVICE-1", "", false, true, false},   // a new distinct id
+      {"d1", tooLong, "", true, false, false},         // the distinct id becomes the device id
+      {tooLong, tooLong, "", false, false, false},     // a new device id
+      {"u1", "DEVICE-1", tooLong, true, true, false},  // the user is logged out
+      {longest, longest, longest, true, true, true},   // all kept
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(config_, "[Base]\nDistinctId=" + c.distinct + "\nPrimaryDistinctId=" +
+                                 c.primary + "\nUserId=" + c.user + "\nURL=u\nisLogined=OK\n");
+    TrackerIdentity identity(config_);
+    identity.Load();
+    identity.ResetForCollector("u");
+    const std::string label = c.distinct.substr(0, 8) + "/" + c.primary.substr(0, 8);
+    EXPECT_EQ(identity.distinctId() == c.distinct, c.keepsDistinct) << label;
+    EXPECT_EQ(identity.primaryDistinctId() == c.primary, c.keepsPrimary) << label;
+    EXPECT_EQ(identity.loggedIn(), c.keepsLogin) << label;
+    for (const std::string& id : {identity.sendingId(), identity.primaryDistinctId()}) {
+      EXPECT_FALSE(id.empty()) << label;
+      EXPECT_LE(id.size(), 255u) << label;
+    }
+    if (!c.keepsDistinct) {
+      EXPECT_EQ(identity.distinctId().size(), 36u) << "a new device id: " << label;
+    }
+    EXPECT_EQ(Stored(L"DistinctId"), identity.distinctId()) << label;
+    EXPECT_EQ(Stored(L"PrimaryDistinctId"), identity.primaryDistinctId()) << label;
+    EXPECT_EQ(Stored(L"isLogined"), c.keepsLogin ? "OK" : "NG") << label;
+
+    TrackerIdentity again(config_);
+    again.Load();
+    EXPECT_EQ(again.distinctId(), identity.distinctId()) << "the replacement stays: " << label;
+    EXPECT_EQ(again.primaryDistinctId(), identity.primaryDistinctId()) << label;
+  }
 }
 
 TEST_F(Identity, WithoutAFileItLivesInMemory) {

@@ -11,7 +11,7 @@
 #include "analytics/tracker/kt_context_properties.h"
 #include "analytics/tracker/kt_exception.h"
 #include "analytics/tracker/native_user_tracker.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/scoped_env.h"
 
 namespace {
 

@@ -348,6 +348,25 @@ TEST_F(Tracker, LoginSendsAsTheUserUntilTheCollectorChanges) {
   ExpectLacks(other.Records()[0]["properties"], {"kt_user_id", "$is_login_id"});
 }
 
+TEST_F(Tracker, AStoredIdBreakingTheIdRuleIsReplacedAndRecordsGoOut) {
+  const std::string config = home_.DataFolder(kApp) + kApp + "_KTSConfigure.ini";
+  fs::create_directories(home_.DataFolder(kApp));
+  test::WriteFile(config, "[Base]\nDistinctId=" + std::string(300, 'x') + "\nPrimaryDistinctId=" +
+                              std::string(300, 'y') + "\nURL=" + collector_.Url() + "\n");
+  Start(collector_.Url());
+  ASSERT_NE(tracker_->impl(), nullptr) << "the tracker starts";
+  const std::string deviceId = tracker_->getPrimaryDistinctId();
+  EXPECT_EQ(deviceId.size(), 36u);
+  tracker_->trackTask({.name = "after a broken id"}, none_);
+  Stop();
+  std::vector<Json::Value> task = test::RecordsOf(collector_.Records(), "track", "KtEventTask");
+  ASSERT_EQ(task.size(), 1u);
+  EXPECT_EQ(task[0]["distinct_id"].asString(), deviceId);
+
+  Start(collector_.Url());
+  EXPECT_EQ(tracker_->getPrimaryDistinctId(), deviceId) << "the new id was stored";
+}
+
 TEST_F(Tracker, WithoutACollectorRecordsWaitForTheNextRun) {
   Start("");
   tracker_->trackTask({.name = "first run"}, none_);

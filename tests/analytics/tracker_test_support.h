@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/scoped_env.h"
 #include "tests/servers/collector.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 
 namespace test {

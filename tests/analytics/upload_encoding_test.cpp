@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "platform/unique_handle.h"
+
 namespace {
 
 using analytics_core::Base64Encode;
@@ -42,7 +44,7 @@ TEST(UploadEncoding, PercentEncodingKeepsOnlyUnreservedBytes) {
 std::string Gunzip(const std::string& data) {
   z_stream stream{};
   EXPECT_EQ(inflateInit2(&stream, 16 + MAX_WBITS), Z_OK);
-  std::unique_ptr<z_stream, decltype(&inflateEnd)> owner(&stream, &inflateEnd);
+  platform::UniqueHandle<z_stream, inflateEnd> owner(&stream);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());
   std::string out(1 << 20, '\0');

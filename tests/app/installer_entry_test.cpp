@@ -1,6 +1,7 @@
 #include "app/installer_entry.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@
 #include "app/installer_settings.h"
 #include "app/instance_mutex.h"
 #include "platform/text_encoding.h"
-#include "tests/platform/other_user.h"
+#include "tests/support/lib/other_user.h"
 #include "tests/test_util.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <map>
 #include <thread>
 
-#include "tests/download/download_test_support.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
 
 namespace {

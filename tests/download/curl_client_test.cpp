@@ -15,9 +15,9 @@
 
 #include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
-#include "tests/download/download_test_support.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/download/download_test_support.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
 
 namespace {

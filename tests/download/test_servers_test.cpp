@@ -8,9 +8,10 @@
 #include <memory>
 #include <thread>
 
-#include "tests/download/download_test_support.h"
+#include "platform/curl_handles.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ size_t Collect(char* data, size_t size, size_t count, void* body) {
 }
 
 Fetched Fetch(const std::string& url, const std::function<void(CURL*)>& configure = {}) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+  platform::CurlEasyHandle handle(curl_easy_init());
   Fetched result;
   curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, Collect);

@@ -13,8 +13,9 @@
 
 #include "download/url_escape.h"
 #include "platform/text_encoding.h"
-#include "tests/download/download_test_support.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/report_log.h"
+#include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
 
 namespace {

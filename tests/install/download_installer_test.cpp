@@ -12,10 +12,10 @@
 
 #include "app/installer_settings.h"
 #include "platform/text_encoding.h"
-#include "tests/download/download_test_support.h"
-#include "tests/install/stage_reports.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/served_package.h"
+#include "tests/support/lib/stage_reports.h"
 #include "tests/test_util.h"
 #include "utils/child_process.h"
 #include "utils/folders.h"

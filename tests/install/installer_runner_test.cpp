@@ -8,7 +8,7 @@
 
 #include "app/installer_settings.h"
 #include "tests/install/scripted_child.h"
-#include "tests/install/stage_reports.h"
+#include "tests/support/lib/stage_reports.h"
 #include "tests/test_util.h"
 
 namespace {

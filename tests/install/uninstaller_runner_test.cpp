@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/install/scripted_child.h"
-#include "tests/install/stage_reports.h"
+#include "tests/support/lib/stage_reports.h"
 #include "tests/test_util.h"
 #include "utils/process_helpers.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/text_encoding.h"
-#include "tests/platform/other_user.h"
+#include "tests/support/lib/other_user.h"
 #include "tests/test_util.h"
 
 namespace {

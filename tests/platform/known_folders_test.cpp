@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "platform/text_encoding.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/scoped_env.h"
 
 namespace {
 

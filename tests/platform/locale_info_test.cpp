@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/scoped_env.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/text_encoding.h"
-#include "tests/platform/other_user.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/other_user.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 
 namespace {

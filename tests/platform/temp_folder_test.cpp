@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/text_encoding.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/unique_handle.h"
+
 namespace test {
 namespace {
 
@@ -94,7 +96,7 @@ std::optional<std::string> Gunzip(const std::string& data) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
     return std::nullopt;
-  std::unique_ptr<z_stream, decltype(&inflateEnd)> owner(&stream, &inflateEnd);
+  platform::UniqueHandle<z_stream, inflateEnd> owner(&stream);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());
   std::string out;

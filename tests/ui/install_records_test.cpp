@@ -15,10 +15,10 @@
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "platform/user_registry.h"
-#include "tests/platform/other_user.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/lib/other_user.h"
+#include "tests/support/lib/scoped_env.h"
+#include "tests/support/lib/stderr_capture.h"
 #include "tests/test_util.h"
-#include "tests/utils/stderr_capture.h"
 #include "utils/process_helpers.h"
 
 namespace {
