@@ -55,7 +55,8 @@ TEST(Thread, RunsOnlyOnceResumedAndCarriesItsName) {
     thread.Join();
     EXPECT_TRUE(observed.ran);
     EXPECT_EQ(observed.argument, &observed);
-    EXPECT_EQ(observed.name, c.expected.empty() ? "t" + std::to_string(threadId) : c.expected);
+    const std::string unnamed = std::string("t").append(std::to_string(threadId));
+    EXPECT_EQ(observed.name, c.expected.empty() ? unnamed : c.expected);
     EXPECT_EQ(thread.ThreadId(), -1);
     thread.Join();  // nothing left to wait for
   }
