@@ -1,12 +1,9 @@
 #include "download/curl_downloader.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "download/checksum.h"
 #include "download/curl_client.h"
@@ -65,24 +62,6 @@ struct CCurlDownloader::Shared {
   bool stopping = false;
 };
 
-// One run's thread, with the identity that tells whether start() or the destructor is
-// called on it.
-struct CCurlDownloader::ControlThread {
-  explicit ControlThread(std::shared_ptr<Shared> shared)
-      : thread(
-            [this, shared](void*) {
-              id = std::this_thread::get_id();
-              RunControl(*shared);
-              return 0;
-            },
-            nullptr, L"ABDEF") {}
-
-  bool OnCallingThread() const { return id.load() == std::this_thread::get_id(); }
-
-  std::atomic<std::thread::id> id{};
-  Utils::Thread thread;  // last: joined before the rest goes
-};
-
 CCurlDownloader::CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath)
     : shared_(std::make_shared<Shared>(std::move(callback), std::move(url), std::move(savePath))) {
   // A new downloader never resumes the transfer of an older one.
@@ -92,36 +71,20 @@ CCurlDownloader::CCurlDownloader(StageCallback callback, std::wstring url, std::
 CCurlDownloader::~CCurlDownloader() {
   shared_->gate.Close();
   shared_->RequestStop();
-  Release(std::move(current_));
-  Release(std::move(retired_));
+  current_.reset();  // waits for the run, unless destroyed from its own callback
 }
 
 void CCurlDownloader::start() {
-  if (retired_ && !retired_->OnCallingThread())
-    retired_.reset();
-  if (current_ && current_->OnCallingThread())
-    retired_ = std::move(current_);
-  current_.reset();  // waits for the previous run
+  current_.reset();  // waits for the previous run, unless this is its retry restart
   // The run may call start() again from its own reports, so it is let go only once
   // current_ names it.
-  current_ = std::make_unique<ControlThread>(shared_);
-  current_->thread.Resume();
-}
-
-void CCurlDownloader::Release(std::unique_ptr<ControlThread> control) {
-  if (!control)
-    return;
-  if (!control->OnCallingThread()) {
-    control.reset();  // waits for the thread
-    return;
-  }
-  // Called from the run's own callback: a helper waits for the thread to end instead.
-  ControlThread* orphan = control.release();
-  try {
-    std::thread([orphan] { std::unique_ptr<ControlThread> joining(orphan); }).detach();
-  } catch (const std::system_error&) {
-    // No helper thread: leave the run to end on its own rather than join it from itself.
-  }
+  current_ = std::make_unique<Utils::Thread>(
+      [shared = shared_](void*) {
+        RunControl(*shared);
+        return 0;
+      },
+      nullptr, L"ABDEF");
+  current_->Resume();
 }
 
 void CCurlDownloader::RunControl(Shared& shared) {

@@ -32,20 +32,16 @@ class CCurlDownloader : public CDownloader {
 
   // Starts a run on a new control thread named "ABDEF" and returns at once. Waits for the
   // previous run's thread first, unless called on that very thread (the retry restart):
-  // then that thread is kept aside and joined later.
+  // then that run ends on its own.
   void start() override;
 
  private:
   struct Shared;
-  struct ControlThread;
 
   static void RunControl(Shared& shared);
   static void FinishWithChecksum(Shared& shared);
   static void ForwardProgress(void* user, double speed, double reserved, double percent);
-  // Joins the thread, or when that is the calling thread, leaves the join to a helper.
-  static void Release(std::unique_ptr<ControlThread> control);
 
   std::shared_ptr<Shared> shared_;
-  std::unique_ptr<ControlThread> current_;
-  std::unique_ptr<ControlThread> retired_;  // a run that restarted itself from its callback
+  std::unique_ptr<Utils::Thread> current_;
 };

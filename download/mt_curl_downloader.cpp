@@ -17,7 +17,6 @@
 #include "download/part_file.h"
 #include "download/response_check.h"
 #include "download/transfer_limits.h"
-#include "platform/current_thread.h"
 #include "platform/tls_trust.h"
 #include "utils/debug_log.h"
 #include "utils/text.h"
@@ -614,7 +613,7 @@ CMTCurlDownloader::~CMTCurlDownloader() {
   state_->gate.Close();
   state_->stop = true;
   std::lock_guard lock(threadMutex_);
-  ReleaseControlThread();
+  control_.reset();  // waits for the control thread, unless destroyed from its own report
 }
 
 void CMTCurlDownloader::start() {
@@ -623,7 +622,7 @@ void CMTCurlDownloader::start() {
     KT_LOG(L"CMTCurlDownloader::start", __LINE__, L"a run is still going\r\n");
     return;
   }
-  ReleaseControlThread();
+  control_.reset();  // the previous run's control thread, or let go when called on it
   control_ = std::make_unique<Utils::Thread>(
       [state = state_](void*) {
         state->Start_Down();
@@ -636,22 +635,4 @@ void CMTCurlDownloader::start() {
     return;
   }
   control_->Resume();
-}
-
-void CMTCurlDownloader::ReleaseControlThread() {
-  if (!control_)
-    return;
-  if (control_->ThreadId() != platform::CurrentThreadId()) {
-    control_.reset();  // joins
-    return;
-  }
-  // Called from inside a report of the control thread: it cannot wait for itself, so a
-  // helper waits for it to end and releases it.
-  auto retired = std::make_shared<std::unique_ptr<Utils::Thread>>(std::move(control_));
-  try {
-    std::thread([retired] { retired->reset(); }).detach();
-  } catch (const std::system_error&) {
-    // Without a helper the thread object is left behind rather than joined from itself.
-    static_cast<void>(retired->release());
-  }
 }

@@ -66,10 +66,6 @@ class CMTCurlDownloader : public CDownloader {
  private:
   struct State;
 
-  // Joins the control thread of the previous run, or, when called on that very thread, leaves
-  // the join to a short-lived helper thread.
-  void ReleaseControlThread();
-
   std::shared_ptr<State> state_;
   std::mutex threadMutex_;  // guards control_
   std::unique_ptr<Utils::Thread> control_;

@@ -2,12 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "download/checksum.h"
 #include "download/url_escape.h"
-#include "platform/current_thread.h"
 #include "platform/text_encoding.h"
 #include "platform/url_download.h"
 #include "utils/debug_log.h"
@@ -111,7 +108,9 @@ CWinDownloader::CWinDownloader(StageCallback callback, std::wstring url, std::ws
 CWinDownloader::~CWinDownloader() {
   state_->gate.Close();
   state_->Shutdown();
-  ReleaseWorker();
+  // Waits for the worker (one that never ran is released without running), unless destroyed
+  // from inside its own report.
+  worker_.reset();
 }
 
 void CWinDownloader::start() {
@@ -120,20 +119,6 @@ void CWinDownloader::start() {
     return;
   }
   worker_->Resume();  // the first start lets the worker go; later ones find it waiting
-}
-
-void CWinDownloader::ReleaseWorker() {
-  if (worker_->ThreadId() != platform::CurrentThreadId()) {
-    worker_.reset();  // joins; a worker that never ran is released without running
-    return;
-  }
-  // Destroyed from inside a report: the worker cannot wait for itself, so a helper does.
-  Utils::Thread* orphan = worker_.release();
-  try {
-    std::thread([orphan] { std::unique_ptr<Utils::Thread> joining(orphan); }).detach();
-  } catch (const std::system_error&) {
-    // No helper thread: leave the worker to end on its own rather than join it from itself.
-  }
 }
 
 void CWinDownloader::Serve(State& state) {

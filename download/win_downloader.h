@@ -61,8 +61,6 @@ class CWinDownloader : public CDownloader {
   static void Serve(State& state);
   static void Run(State& state);
   static void FinishWithChecksum(State& state, const std::string& finalUrl);
-  // Joins the worker, or when called on the worker itself, leaves the join to a helper.
-  void ReleaseWorker();
 
   std::shared_ptr<State> state_;
   std::unique_ptr<Utils::Thread> worker_;

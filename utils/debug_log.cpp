@@ -1,8 +1,5 @@
 #include "utils/debug_log.h"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +25,6 @@ LogTime LocalLogTime() {
           local.tm_min,
           local.tm_sec,
           static_cast<int>(now.tv_nsec / 1000000)};
-}
-
-int CurrentProcessId() {
-  return static_cast<int>(getpid());
-}
-int CurrentThreadId() {
-  return static_cast<int>(gettid());
 }
 
 void DebugLog(const wchar_t* format, ...) {

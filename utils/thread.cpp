@@ -41,7 +41,10 @@ void Thread::Join() {
       gate_ = Gate::kRelease;
     changed_.notify_all();
   }
-  thread_.join();
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach();  // a thread cannot wait for itself; Body touches no member after this
+  else
+    thread_.join();
   std::lock_guard lock(mutex_);
   threadId_ = -1;
 }
@@ -54,6 +57,8 @@ int Thread::ThreadId() const {
 void Thread::Body() {
   const int id = platform::CurrentThreadId();
   platform::SetCurrentThreadName(name_.empty() ? L"t" + std::to_wstring(id) : name_);
+  Function function;
+  void* argument = nullptr;
   {
     std::unique_lock lock(mutex_);
     threadId_ = id;
@@ -62,11 +67,14 @@ void Thread::Body() {
     changed_.wait(lock, [this] { return gate_ != Gate::kClosed; });
     if (gate_ == Gate::kRelease)
       return;
+    // The function may destroy this object while it runs: it and what it holds live here.
+    function = std::move(function_);
+    argument = argument_;
   }
   KT_LOG(L"Utils::Thread::CallBack", 101, L"THREAD BEGIN\r\n");
-  if (function_)
-    function_(argument_);
-  // The function may have destroyed this object: touch no member from here on.
+  if (function)
+    function(argument);
+  // This object may be gone: touch no member from here on.
   KT_LOG(L"Utils::Thread::CallBack", 107, L"THREAD END\r\n");
 }
 

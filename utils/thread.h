@@ -1,5 +1,7 @@
 // A named worker thread that starts suspended: the owner creates it, then lets it run with
-// Resume(). Destroying it waits for the function to finish.
+// Resume(). Destroying it waits for the function to finish, except on the thread itself:
+// a function may destroy its own Thread object (an owner released from inside a callback),
+// and then the thread is let go and ends on its own once the function returns.
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +28,8 @@ class Thread {
   void Resume();
 
   // Waits for the thread to end, then the object has no thread (id -1). A thread that was
-  // never resumed ends at once without running the function.
+  // never resumed ends at once without running the function. Called on the thread itself,
+  // it lets the thread go instead of waiting for itself.
   void Join();
 
   // The system's id of the thread, -1 when there is none.

@@ -7,8 +7,8 @@
 namespace keltori::tracking {
 
 std::string NewDeviceId() {
-  // The kernel's random source does not fail once seeded (the platform aborts rather than
-  // hand out a predictable id), so no fallback generator is needed.
+  // The platform retries a failing random source and then falls back to a seeded generator,
+  // so the id keeps its form either way.
   platform::Guid g = platform::NewRandomGuid();
   char text[37];
   std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", g.data1,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include "analytics/tracker/kt_context_properties.h"
 #include "analytics/tracker/kt_exception.h"
 #include "analytics/tracker/native_user_tracker.h"
+#include "tests/platform/scoped_random_source.h"
 #include "tests/support/lib/scoped_env.h"
 
 namespace {
@@ -211,13 +213,18 @@ TEST(DeviceDescription, LocaleGivenOrTheUsers) {
 
 TEST(DeviceId, UpperCaseGuidFormEveryTimeNew) {
   const std::regex format("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
-  std::set<std::string> seen;
-  for (int i = 0; i < 50; ++i) {
-    std::string id = NewDeviceId();
-    EXPECT_TRUE(std::regex_match(id, format)) << id;
-    seen.insert(id);
+  for (bool sourceFails : {false, true}) {
+    std::optional<test::ScopedRandomSource> failing;
+    if (sourceFails)
+      failing.emplace(test::ScopedRandomSource::kAlwaysFails);
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+      std::string id = NewDeviceId();
+      EXPECT_TRUE(std::regex_match(id, format)) << id << (sourceFails ? " (source fails)" : "");
+      seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 50u);
   }
-  EXPECT_EQ(seen.size(), 50u);
 }
 
 }  // namespace

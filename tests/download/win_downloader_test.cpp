@@ -102,9 +102,15 @@ TEST(CWinDownloader, EmptySavePathFailsAtOnce) {
 }
 
 TEST(CWinDownloader, DestroyedBeforeStartNeverRuns) {
+  test::TempDir dir;
+  const std::string target = dir / "package.exe";
   test::ReportLog reports;
-  { CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname", L"/nonexistent/x"); }
-  SUCCEED();  // destruction returned without running the worker
+  {
+    CWinDownloader downloader(reports.Callback(), L"file:///etc/hostname",
+                              platform::Utf8ToWide(target));
+  }
+  EXPECT_TRUE(reports.Reports().empty());
+  EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(CWinDownloader, EscapedAddressReachesTheServer) {

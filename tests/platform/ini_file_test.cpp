@@ -132,7 +132,7 @@ TEST(IniFile, ReadsIntegersDecimally) {
   test::TempDir dir;
   std::string content = "[Install]\nEmpty=\n";
   for (size_t i = 0; i < std::size(cases); ++i) {
-    content += "K" + std::to_string(i) + "=" + cases[i].text + "\n";
+    content.append("K").append(std::to_string(i)).append("=").append(cases[i].text).append("\n");
   }
   test::WriteFile(dir / "a.ini", content);
   std::wstring file = FromNativePath(dir / "a.ini");

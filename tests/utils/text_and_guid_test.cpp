@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <set>
 
+#include "tests/platform/scoped_random_source.h"
 #include "utils/guid.h"
 #include "utils/text.h"
 
@@ -22,7 +23,8 @@ TEST(Text, ConversionsStopAtNulAndKnowUtf8AndAnsi) {
   EXPECT_EQ(Utils::ToNarrow(L"plain", 0), "plain");
 }
 
-TEST(Guid, ThirtyTwoHexDigitsWithALowerCaseThirdGroup) {
+// 500 fresh ids, each 32 hexadecimal digits with a lower-case third group.
+void ExpectWellFormedAndFresh() {
   std::set<std::wstring> seen;
   for (int i = 0; i < 500; ++i) {
     std::wstring guid = Utils::NewGuidString();
@@ -38,6 +40,15 @@ TEST(Guid, ThirtyTwoHexDigitsWithALowerCaseThirdGroup) {
     seen.insert(guid);
   }
   EXPECT_EQ(seen.size(), 500u);
+}
+
+TEST(Guid, ThirtyTwoHexDigitsWithALowerCaseThirdGroup) {
+  ExpectWellFormedAndFresh();
+}
+
+TEST(Guid, WellFormedWhenTheRandomSourceFails) {
+  test::ScopedRandomSource failing(test::ScopedRandomSource::kAlwaysFails);
+  ExpectWellFormedAndFresh();
 }
 
 }  // namespace

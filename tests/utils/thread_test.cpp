@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "tests/test_util.h"
@@ -53,7 +55,8 @@ TEST(Thread, RunsOnlyOnceResumedAndCarriesItsName) {
     thread.Join();
     EXPECT_TRUE(observed.ran);
     EXPECT_EQ(observed.argument, &observed);
-    EXPECT_EQ(observed.name, c.expected.empty() ? "t" + std::to_string(threadId) : c.expected);
+    const std::string unnamed = std::string("t").append(std::to_string(threadId));
+    EXPECT_EQ(observed.name, c.expected.empty() ? unnamed : c.expected);
     EXPECT_EQ(thread.ThreadId(), -1);
     thread.Join();  // nothing left to wait for
   }
@@ -94,17 +97,47 @@ TEST(Thread, DestructionWaitsForTheFunction) {
   EXPECT_TRUE(finished);
 }
 
+TEST(Thread, FunctionMayDestroyItsOwnThreadObject) {
+  // An owner released from inside its worker's callback: the object goes while its function
+  // still runs, and the function's own captures must outlive that.
+  auto owner = std::make_shared<std::unique_ptr<Utils::Thread>>();
+  auto seen = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> result = seen->get_future();
+  *owner = std::make_unique<Utils::Thread>(
+      [owner, seen, text = std::string(64, 'x')](void*) {
+        owner->reset();
+        seen->set_value(text);
+        return 0;
+      },
+      nullptr, L"self");
+  (*owner)->Resume();
+  EXPECT_EQ(result.get(), std::string(64, 'x'));
+
+  // Join on the thread itself lets it go rather than wait for itself.
+  auto joined = std::make_shared<std::promise<int>>();
+  std::future<int> idAfterJoin = joined->get_future();
+  Utils::Thread thread(
+      [&thread, joined](void*) {
+        thread.Join();
+        joined->set_value(thread.ThreadId());
+        return 0;
+      },
+      nullptr, L"self");
+  thread.Resume();
+  EXPECT_EQ(idAfterJoin.get(), -1);
+}
+
 TEST(Thread, LogsBeginAndEndAroundTheFunction) {
   test::ProgramResult result = test::RunProgram({test::BinPath("thread-probe")});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   size_t begin = result.err.find("THREAD BEGIN");
-  if (begin == std::string::npos)
-    GTEST_SKIP() << "the diagnostic log writes nothing in this build";
   size_t body = result.err.find("THREAD BODY\n");
   size_t end = result.err.find("THREAD END");
+  ASSERT_NE(begin, std::string::npos) << result.err;
+  ASSERT_NE(body, std::string::npos) << result.err;
+  ASSERT_NE(end, std::string::npos) << result.err;
   EXPECT_LT(begin, body);
   EXPECT_LT(body, end);
-  EXPECT_NE(end, std::string::npos);
   EXPECT_NE(result.err.find("Utils::Thread::CallBack"), std::string::npos);
 }
 

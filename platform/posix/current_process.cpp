@@ -1,0 +1,11 @@
+#include "platform/current_process.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+int CurrentProcessId() {
+  return static_cast<int>(getpid());
+}
+
+}  // namespace platform
