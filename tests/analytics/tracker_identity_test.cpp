@@ -167,6 +167,9 @@ TEST(TrackerFiles, SetIniBesideTheExecutablePointsElsewhere) {
   test::TempDir home;
   test::TempDir exe;
   test::ScopedEnv data("XDG_DATA_HOME", home / "data");
+  // The path with its first separator written the desktop system's way.
+  std::string backslashed = home / "x\\deep\\z.ini";
+  backslashed.front() = '\\';
   struct Case {
     const char* setIniName;
     std::string value;
@@ -175,7 +178,7 @@ TEST(TrackerFiles, SetIniBesideTheExecutablePointsElsewhere) {
       {"Set.ini", home / "x/y.ini", home / "x/y.ini"},
       {"set.ini", home / "x/y.ini", home / "x/y.ini"},
       // Separators of the desktop system read as folders.
-      {"Set.ini", "\\" + (home / "x\\deep\\z.ini").substr(1), home / "x/deep/z.ini"},
+      {"Set.ini", backslashed, home / "x/deep/z.ini"},
       {"Set.ini", "plain.ini", ""},  // no folder in it: ignored
       {"Set.ini", "", ""},
   };
