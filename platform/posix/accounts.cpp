@@ -9,26 +9,13 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/posix/account_lookup.h"
 #include "platform/text_encoding.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kAdminGroups[] = {"sudo", "wheel", "admin"};
-
-// getpw*_r and getgr*_r need a caller buffer; grow it until the entry fits.
-template <typename Lookup>
-bool WithGrowingBuffer(Lookup lookup) {
-  std::vector<char> buffer(1024);
-  while (true) {
-    int error = lookup(buffer);
-    if (error != ERANGE)
-      return error == 0;
-    if (buffer.size() >= (1u << 20))
-      return false;
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 struct Account {
   uid_t uid;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/account_lookup.h"
 #include "platform/text_encoding.h"
 #include "platform/unique_fd.h"
 
@@ -23,20 +24,6 @@ namespace {
 
 // As many links as the system itself follows while resolving one path.
 constexpr int kMaxLinks = 40;
-
-// getpw*_r and getgr*_r need a caller buffer; grow it until the entry fits.
-template <typename Lookup>
-bool WithGrowingBuffer(Lookup lookup) {
-  std::vector<char> buffer(1024);
-  for (;;) {
-    int error = lookup(buffer);
-    if (error != ERANGE)
-      return error == 0;
-    if (buffer.size() >= (1u << 20))
-      return false;
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::optional<std::string> UserNameOf(uid_t uid) {
   std::optional<std::string> name;
