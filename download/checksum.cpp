@@ -49,4 +49,13 @@ std::string GetFileMd5(const std::string& path) {
   return text;
 }
 
+PackageCheck CheckPackage(const std::string& expected, const std::string& path) {
+  constexpr size_t kChecksumLength = 32;
+  if (expected.size() != kChecksumLength)
+    return PackageCheck::kNoChecksum;
+  const std::string actual = GetFileMd5(path);
+  return actual.size() == kChecksumLength && actual != expected ? PackageCheck::kMismatch
+                                                                : PackageCheck::kMatches;
+}
+
 }  // namespace Utils

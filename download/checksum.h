@@ -13,4 +13,14 @@ std::string GetUrlMd5(const std::string& url);
 // MD5 of the file as 32 lower-case hexadecimal characters; "" when it cannot be read.
 std::string GetFileMd5(const std::string& path);
 
+// The verdict on a downloaded package, as every downloader reports it.
+enum class PackageCheck {
+  kNoChecksum,  // the address carries no 32-character checksum: the download counts as good
+  kMatches,     // it matches, or the file's checksum could not be computed
+  kMismatch,    // the file is not the package the address names
+};
+
+// Checks the file at `path` against `expected` (GetUrlMd5 of the final address).
+PackageCheck CheckPackage(const std::string& expected, const std::string& path);
+
 }  // namespace Utils

@@ -17,7 +17,6 @@ namespace {
 constexpr int kRetryBudget = 12;
 constexpr int kPartialFileCode = 18;  // libcurl's CURLE_PARTIAL_FILE: costs less
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
-constexpr size_t kChecksumLength = 32;
 const wchar_t kLibCurl[] = L"LibCurl";
 
 }  // namespace
@@ -112,24 +111,22 @@ void CCurlDownloader::RunControl(Shared& shared) {
 }
 
 void CCurlDownloader::FinishWithChecksum(Shared& shared) {
-  const std::string expected = Utils::GetUrlMd5(shared.client.RealUrl());
-  if (expected.size() == kChecksumLength) {
-    const std::string actual =
-        Utils::GetFileMd5(Utils::ToNarrow(shared.savePath, platform::kCodePageAnsi));
-    if (actual.size() == kChecksumLength && actual != expected) {
-      // The package stays where it is: the owner deletes it on failure, a retry replaces it.
-      shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl文件md5校验失败");
-      if (shared.retried) {
-        shared.gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
-      } else {
-        shared.retried = true;
-        shared.gate.Report(DL_CODE_RETRY, 0.0, kLibCurl);
-      }
-      return;
+  const Utils::PackageCheck check =
+      Utils::CheckPackage(Utils::GetUrlMd5(shared.client.RealUrl()),
+                          Utils::ToNarrow(shared.savePath, platform::kCodePageAnsi));
+  if (check == Utils::PackageCheck::kMismatch) {
+    // The package stays where it is: the owner deletes it on failure, a retry replaces it.
+    shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl文件md5校验失败");
+    if (shared.retried) {
+      shared.gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
+    } else {
+      shared.retried = true;
+      shared.gate.Report(DL_CODE_RETRY, 0.0, kLibCurl);
     }
-  } else {
-    shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl获取url-md5失败");
+    return;
   }
+  if (check == Utils::PackageCheck::kNoChecksum)
+    shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl获取url-md5失败");
   shared.gate.Report(DL_CODE_SUCCESS, 0.0, kLibCurl);
 }
 

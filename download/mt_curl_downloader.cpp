@@ -476,9 +476,9 @@ void CMTCurlDownloader::State::FinishJoined() {
     FinishFailed(kPartFileError);
     return;
   }
-  if (expectedMd5.size() == 32) {
-    const std::string actual = Utils::GetFileMd5(ansiSavePath);
-    if (actual.size() == 32 && actual != expectedMd5) {
+  const Utils::PackageCheck check = Utils::CheckPackage(expectedMd5, ansiSavePath);
+  if (check != Utils::PackageCheck::kNoChecksum) {
+    if (check == Utils::PackageCheck::kMismatch) {
       gate.Report(DL_CODE_NOTICE, 0.0, L"mtcurl文件md5校验失败");
       std::remove(ansiSavePath.c_str());
       nodes.clear();

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kAttempts = 3;
 constexpr int kPauseMs = 1000;
-constexpr size_t kChecksumLength = 32;
 constexpr wchar_t kText[] = L"URLDownloadToFile";
 
 }  // namespace
@@ -158,26 +157,23 @@ void CWinDownloader::Run(State& state) {
 }
 
 void CWinDownloader::FinishWithChecksum(State& state, const std::string& finalUrl) {
-  const std::string expected = Utils::GetUrlMd5(finalUrl);
-  if (expected.size() != kChecksumLength) {
-    state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload获取url-md5失败");
-  } else {
-    const std::string path = Utils::ToNarrow(state.savePath, platform::kCodePageAnsi);
-    const std::string actual = Utils::GetFileMd5(path);
-    if (actual.size() == kChecksumLength && actual != expected) {
-      // Not the package: it goes before anyone is told, so nothing runs it.
-      std::remove(path.c_str());
-      state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload文件md5校验失败");
-      state.EndRun();
-      if (state.retried) {
-        state.gate.Report(DL_CODE_FAIL, 0.0, kText);
-      } else {
-        state.retried = true;
-        state.gate.Report(DL_CODE_RETRY, 0.0, kText);
-      }
-      return;
+  const std::string path = Utils::ToNarrow(state.savePath, platform::kCodePageAnsi);
+  const Utils::PackageCheck check = Utils::CheckPackage(Utils::GetUrlMd5(finalUrl), path);
+  if (check == Utils::PackageCheck::kMismatch) {
+    // Not the package: it goes before anyone is told, so nothing runs it.
+    std::remove(path.c_str());
+    state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload文件md5校验失败");
+    state.EndRun();
+    if (state.retried) {
+      state.gate.Report(DL_CODE_FAIL, 0.0, kText);
+    } else {
+      state.retried = true;
+      state.gate.Report(DL_CODE_RETRY, 0.0, kText);
     }
+    return;
   }
+  if (check == Utils::PackageCheck::kNoChecksum)
+    state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload获取url-md5失败");
   state.EndRun();
   state.gate.Report(DL_CODE_SUCCESS, 0.0, kText);
 }
