@@ -10,6 +10,10 @@ function(quorvane_pack_skin target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;OUTPUT" "")
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${arg_FOLDER}/*")
   get_filename_component(output_dir "${arg_OUTPUT}" DIRECTORY)
+  # The list of files is rewritten only when it changes, so removing a file repacks too.
+  string(REPLACE ";" "\n" listing "${files}")
+  set(manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}.files")
+  file(CONFIGURE OUTPUT "${manifest}" CONTENT "${listing}\n" @ONLY)
   # 7z adds to an archive that exists, so a file removed from the folder would stay in it:
   # pack into a fresh file and move that into place.
   add_custom_command(
@@ -19,7 +23,7 @@ function(quorvane_pack_skin target)
     COMMAND ${QUORVANE_7Z} a -t7z -m0=lzma2 -ms=on -mx=9 -bso0 -bsp0 "${arg_OUTPUT}.tmp" .
     COMMAND ${CMAKE_COMMAND} -E rename "${arg_OUTPUT}.tmp" "${arg_OUTPUT}"
     WORKING_DIRECTORY "${arg_FOLDER}"
-    DEPENDS ${files}
+    DEPENDS ${files} "${manifest}"
     COMMENT "Packing ${arg_FOLDER} into ${arg_OUTPUT}"
     VERBATIM)
   add_custom_target(${target} DEPENDS "${arg_OUTPUT}")

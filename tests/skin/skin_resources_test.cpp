@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text_encoding.h"
+#include "tests/skin/skin_archive_support.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -69,6 +70,98 @@ TEST_F(SkinResourcesTest, ReadsFilesFromTheResourceFolder) {
     EXPECT_EQ(error, c.error) << name;
     EXPECT_EQ(bytes.size(), c.size) << name;
   }
+}
+
+struct ReadCase {
+  std::wstring name;
+  size_t maxSize;
+  std::string error;  // "" for success
+  size_t size;
+};
+
+void ExpectReads(const std::vector<ReadCase>& cases) {
+  for (const ReadCase& c : cases) {
+    std::string bytes = "stale", error;
+    const bool read = SkinUI::ReadResourceFile(c.name, bytes, error, c.maxSize);
+    const std::string name = platform::WideToUtf8(c.name);
+    EXPECT_EQ(read, c.error.empty()) << name;
+    EXPECT_EQ(error, c.error) << name;
+    EXPECT_EQ(bytes.size(), c.size) << name;
+  }
+}
+
+TEST_F(SkinResourcesTest, ReadsFilesFromTheMemoryArchive) {
+  test::TempDir dir;
+  const std::string skin = dir / "skin";
+  ASSERT_EQ(::mkdir(skin.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((skin + "/res").c_str(), 0755), 0);
+  test::WriteFile(skin + "/res/Btn.png", "png bytes");
+  test::WriteFile(skin + "/empty.xml", "");
+  test::WriteFile(skin + "/limit.xml", std::string(SkinUI::kMaxSkinFileSize, 'x'));
+  test::WriteFile(skin + "/over.xml", std::string(SkinUI::kMaxSkinFileSize + 1, 'x'));
+  const std::string archive = test::PackFolder(skin);
+  SkinUI::SetResourceArchive(archive.data(), archive.size());
+  EXPECT_EQ(SkinUI::GetResourceArchiveName(), SkinUI::kMemoryArchiveName);
+  EXPECT_TRUE(SkinUI::IsResourceArchiveCached());
+
+  ExpectReads({
+      {L"RES\\BTN.PNG", SkinUI::kMaxSkinFileSize, "", 9},
+      {L"limit.xml", SkinUI::kMaxSkinFileSize, "", SkinUI::kMaxSkinFileSize},
+      {L"over.xml", SkinUI::kMaxSkinFileSize, "File too large", 0},
+      {L"over.xml", SkinUI::kNoSizeLimit, "", SkinUI::kMaxSkinFileSize + 1},
+      {L"empty.xml", SkinUI::kMaxSkinFileSize, "File is empty", 0},
+      {L"res", SkinUI::kMaxSkinFileSize, "Could not find ziped file", 0},
+      {L"res/Btn", SkinUI::kMaxSkinFileSize, "Could not find ziped file", 0},
+  });
+
+  // The in-memory archive is set once per process: a second one is ignored.
+  const std::string other = test::FixtureArchive("archive");
+  SkinUI::SetResourceArchive(other.data(), other.size());
+  ExpectReads({{L"res/btn.png", SkinUI::kMaxSkinFileSize, "", 9},
+               {L"MainWnd.xml", SkinUI::kMaxSkinFileSize, "Could not find ziped file", 0}});
+}
+
+TEST_F(SkinResourcesTest, UnreadableArchiveFailsEveryRead) {
+  const std::string good = test::FixtureArchive("archive");
+  const std::string truncated = good.substr(0, good.size() - 10);
+  SkinUI::SetResourceArchive(truncated.data(), truncated.size());
+  ExpectReads({{L"MainWnd.xml", SkinUI::kMaxSkinFileSize, "Error opening zip file", 0}});
+
+  // Only 7z archives are read.
+  SkinUI::ResetSkinResources();
+  SkinUI::SetResourceArchiveKind(SkinUI::ResourceArchiveKind::kZip);
+  SkinUI::SetResourceArchive(good.data(), good.size());
+  ExpectReads({{L"MainWnd.xml", SkinUI::kMaxSkinFileSize, "Error opening zip file", 0}});
+}
+
+TEST_F(SkinResourcesTest, ReadsFromAnArchiveFile) {
+  test::TempDir dir;
+  const std::string fixture = test::FixtureArchive("archive");
+  const std::string mainWnd = test::ReadFile(std::string(QUORVANE_SOURCE_DIR) +
+                                             "/tests/fixtures/skins/archive/MainWnd.xml");
+  test::WriteFile(dir / "skin.7z", fixture);
+  SkinUI::SetResourcePath(platform::Utf8ToWide(dir.Path()));
+
+  // Not cached: the file is opened for every read, so a changed file is read anew.
+  SkinUI::SetResourceArchiveFile(L"skin.7z", false);
+  EXPECT_EQ(SkinUI::GetResourceArchiveName(), L"skin.7z");
+  ExpectReads({{L"mainwnd.xml", SkinUI::kMaxSkinFileSize, "", mainWnd.size()}});
+  test::WriteFile(dir / "skin.7z", "no archive");
+  ExpectReads({{L"mainwnd.xml", SkinUI::kMaxSkinFileSize, "Error opening zip file", 0}});
+
+  // Cached: opened once when set; later changes to the file do not matter.
+  test::WriteFile(dir / "skin.7z", fixture);
+  SkinUI::SetResourceArchiveFile(L"skin.7z", true);
+  test::WriteFile(dir / "skin.7z", "no archive");
+  ExpectReads({{L"res\\common\\closebtn1.png", SkinUI::kMaxSkinFileSize, "", 254},
+               {L"missing.png", SkinUI::kMaxSkinFileSize, "Could not find ziped file", 0}});
+
+  SkinUI::SetResourceArchiveFile(L"missing.7z", true);
+  ExpectReads({{L"mainwnd.xml", SkinUI::kMaxSkinFileSize, "Error opening zip file", 0}});
+
+  // No archive name: back to the folder.
+  SkinUI::SetResourceArchiveFile(L"", false);
+  ExpectReads({{L"skin.7z", SkinUI::kMaxSkinFileSize, "", 10}});
 }
 
 TEST_F(SkinResourcesTest, LanguageStringsAreReplacedAndLookedUp) {
