@@ -1,5 +1,7 @@
 #include "skin/markup/skin_markup.h"
 
+#include "platform/text_encoding.h"
+#include "skin/archive/skin_resources.h"
 #include "skin/markup/markup_parser.h"
 #include "skin/markup/skin_markup_node.h"
 #include "utils/text.h"
@@ -40,6 +42,16 @@ bool CSkinMarkup::LoadFromMemory(const void* bytes, std::size_t length, MarkupEn
   }
   Reset();
   return Failed(L"Unknown text encoding");
+}
+
+bool CSkinMarkup::LoadFromFile(std::wstring_view name, MarkupEncoding encoding) {
+  std::string bytes;
+  std::string error;
+  if (!ReadResourceFile(name, bytes, error)) {
+    Reset();
+    return Failed(platform::Utf8ToWide(error));
+  }
+  return LoadFromMemory(bytes.data(), bytes.size(), encoding);
 }
 
 CSkinMarkupNode CSkinMarkup::GetRoot() const {

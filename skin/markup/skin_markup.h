@@ -37,6 +37,8 @@ class CSkinMarkup {
   // UTF-8 may start with a byte-order mark and reads invalid sequences as U+FFFD; UTF-16
   // must start with its byte-order mark (either order); ANSI is the locale's codeset.
   bool LoadFromMemory(const void* bytes, std::size_t length, MarkupEncoding encoding);
+  // Reads the named skin file from the resource folder or archive (ReadResourceFile).
+  bool LoadFromFile(std::wstring_view name, MarkupEncoding encoding = MarkupEncoding::Utf8);
 
   bool IsValid() const { return elements_.size() > 1; }
   // When off, the whitespace after a space in an element's text is dropped (next load).

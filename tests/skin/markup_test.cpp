@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text_encoding.h"
+#include "skin/archive/skin_resources.h"
 #include "skin/markup/markup_encoding.h"
 #include "skin/markup/skin_markup_node.h"
 #include "tests/test_util.h"
@@ -206,6 +207,20 @@ TEST(SkinMarkupTest, DecodesUtf8AsThePlatformDoes) {
     EXPECT_EQ(std::wstring_view(text.chars.get(), text.length), platform::Utf8ToWide(sample));
     EXPECT_EQ(text.chars[text.length], L'\0');
   }
+}
+
+TEST(SkinMarkupTest, LoadsSkinFilesFromTheResourceFolder) {
+  test::TempDir folder;
+  test::WriteFile(folder / "MainWnd.xml",
+                  "\xEF\xBB\xBF<Window><Label text=\"\xC3\xA9\"/></Window>");
+  SkinUI::SetResourcePath(platform::FromNativePath(folder.Path()));
+  CSkinMarkup markup;
+  EXPECT_TRUE(markup.LoadFromFile(L"MainWnd.xml"));
+  EXPECT_EQ(Dump(markup.GetRoot()), L"Window{Label[text=\u00e9];};");
+  EXPECT_FALSE(markup.LoadFromFile(L"Missing.xml"));
+  EXPECT_EQ(markup.GetLastErrorMessage(), L"Error opening file");
+  EXPECT_FALSE(markup.GetRoot().IsValid());
+  SkinUI::ResetSkinResources();
 }
 
 // Every prefix of a skin either fails, holds no element (cut inside the leading
