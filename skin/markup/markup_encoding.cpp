@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace SkinUI {
 namespace {
 
@@ -68,9 +72,27 @@ MarkupText MarkupTextFromUtf8(std::string_view bytes) {
   wchar_t* out = result.chars.get();
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = in + bytes.size();
+  static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32");
   constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   while (in < end) {
-    // Skins are mostly ASCII: widen eight bytes at a time while none has its high bit set.
+    // Skins are mostly ASCII: widen whole blocks while no byte has its high bit set.
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - in >= 16) {
+      __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      if (_mm_movemask_epi8(bytes16) != 0)
+        break;
+      __m128i low = _mm_unpacklo_epi8(bytes16, zero);
+      __m128i high = _mm_unpackhi_epi8(bytes16, zero);
+      auto* to = reinterpret_cast<__m128i*>(out);
+      _mm_storeu_si128(to, _mm_unpacklo_epi16(low, zero));
+      _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(low, zero));
+      _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high, zero));
+      _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high, zero));
+      out += 16;
+      in += 16;
+    }
+#endif
     while (end - in >= 8) {
       std::uint64_t word;
       std::memcpy(&word, in, sizeof(word));

@@ -1,5 +1,7 @@
 #include "skin/markup/markup_parser.h"
 
+#include <array>
+#include <cwchar>
 #include <cwctype>
 #include <string_view>
 
@@ -11,12 +13,19 @@ bool IsWhitespace(wchar_t c) {
   return static_cast<unsigned>(c) - 1u < 32u;
 }
 
-bool IsNameChar(wchar_t c) {
-  if (c < 0x80) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-           c == L'_' || c == L':';
+constexpr auto kAsciiNameChars = [] {
+  std::array<bool, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == ':';
   }
-  return c <= 0x10FFFF && std::iswalpha(static_cast<wint_t>(c));
+  return table;
+}();
+
+bool IsNameChar(wchar_t c) {
+  if (c >= 0 && c < 0x80)
+    return kAsciiNameChars[static_cast<std::size_t>(c)];
+  return c > 0 && c <= 0x10FFFF && std::iswalpha(static_cast<wint_t>(c));
 }
 
 struct Entity {
@@ -189,14 +198,19 @@ std::size_t MarkupParser::AddElement(std::size_t parent, std::size_t previous) {
   return index;
 }
 
+// Both scan with a local pointer, which the compiler keeps in a register.
 void MarkupParser::SkipWhitespace() {
-  while (IsWhitespace(*at_))
-    ++at_;
+  const wchar_t* at = at_;
+  while (IsWhitespace(*at))
+    ++at;
+  at_ += at - at_;
 }
 
 void MarkupParser::SkipName() {
-  while (IsNameChar(*at_))
-    ++at_;
+  const wchar_t* at = at_;
+  while (IsNameChar(*at))
+    ++at;
+  at_ += at - at_;
 }
 
 // Moves past the next `first` `second` pair, or to the end of the text when there is none.
@@ -211,25 +225,35 @@ void MarkupParser::SkipPast(wchar_t first, wchar_t second) {
 
 wchar_t* MarkupParser::Decode(wchar_t* out, wchar_t end, bool collapseSpaces) {
   for (;;) {
-    wchar_t c = *at_;
-    // Every character that needs a look (NUL, space, '"', '&', '<') sorts at or below '<'.
-    if (c > L'<') {
-      *out++ = c;
-      ++at_;
-      continue;
+    // The run up to the next character that needs a look is copied whole; the library's
+    // wide searches are vectorised, and these runs are most of a skin.
+    wchar_t* stop = std::wcschr(at_, end);
+    if (!stop)
+      stop = at_ + std::wcslen(at_);
+    if (wchar_t* ampersand = std::wmemchr(at_, L'&', static_cast<std::size_t>(stop - at_)))
+      stop = ampersand;
+    if (collapseSpaces) {
+      if (wchar_t* space = std::wmemchr(at_, L' ', static_cast<std::size_t>(stop - at_)))
+        stop = space;
     }
+    auto run = static_cast<std::size_t>(stop - at_);
+    if (out != at_)
+      std::wmemmove(out, at_, run);
+    out += run;
+    at_ = stop;
+    wchar_t c = *at_;
     if (c == L'\0' || c == end)
       return out;
+    ++at_;
     if (c == L'&') {
-      if (const Entity* entity = MatchEntity(at_ + 1)) {
+      if (const Entity* entity = MatchEntity(at_)) {
         *out++ = entity->character;
-        at_ += 1 + entity->name.size();
+        at_ += entity->name.size();
         continue;
       }
     }
     *out++ = c;
-    ++at_;
-    if (c == L' ' && collapseSpaces)
+    if (c == L' ')  // only stops here when collapsing
       SkipWhitespace();
   }
 }
