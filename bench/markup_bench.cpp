@@ -132,8 +132,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred ||
-          (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+      bool repeated = run.repetitions > 1;
+      bool wanted = repeated ? run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+                             : run.run_type == Run::RT_Iteration;
+      if (run.error_occurred || !wanted)
         continue;
       auto rate = run.counters.find("bytes_per_second");
       if (rate != run.counters.end())
