@@ -174,6 +174,8 @@ class CControlUI {
   CControlUI* GetCover() const { return cover_.get(); }
 
  protected:
+  // The painting steps of this control alone (no cover, no children), round-clipped.
+  void DoPaintSelf(cairo_t* cr, const Rect& paint);
   // The area being painted by the current DoPaint (empty outside painting).
   const Rect& GetPaintRect() const { return paintRect_; }
 

@@ -58,7 +58,8 @@ class CRenderEngine {
                         bool hole = false, bool xtiled = false, bool ytiled = false);
   // Draws an image attribute of a control whose item rectangle is `item`: "dest" is offset
   // by the item's top-left and clipped to its right and bottom edges; nothing is drawn when
-  // the destination misses the item or `paint`. False when nothing could be drawn.
+  // the destination misses the item or `paint`. False when the string is empty or its
+  // image cannot be loaded.
   static bool DrawImageString(cairo_t* cr, CSkinManagerUI* manager, const Rect& item,
                               const Rect& paint, TDrawInfo& info);
 
@@ -81,10 +82,10 @@ class CRenderEngine {
   // the colour's red, green and blue, and the platform::kDt* `style` flags (kDtNoPrefix is
   // implied: "&" is an ordinary character). With kDtCalcRect nothing is drawn and `rc`
   // becomes the text's extent from its top-left corner.
-  static void DrawText(cairo_t* cr, CSkinManagerUI* manager, Rect& rc, std::wstring_view text,
+  static void DrawText(cairo_t* cr, const CSkinManagerUI* manager, Rect& rc, std::wstring_view text,
                        uint32_t color, int font, uint32_t style);
   // One line of `text` (tokens applied) in font `font`: width and height in pixels.
-  static Size GetTextSize(cairo_t* cr, CSkinManagerUI* manager, std::wstring_view text, int font);
+  static Size GetTextSize(cairo_t* cr, const CSkinManagerUI* manager, std::wstring_view text, int font);
 };
 
 }  // namespace SkinUI

@@ -6,6 +6,7 @@
 // which any thread may call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -138,8 +139,9 @@ class CSkinManagerUI {
   // --- Message filters and the pre-translation of modal loops.
   bool AddMessageFilter(IMessageFilterUI* filter);
   bool RemoveMessageFilter(IMessageFilterUI* filter);
-  // Offers a key-down for a window of this thread (or one it owns) to the filters of the
-  // managers of this thread; true when one handled it (the loop then dispatches nothing).
+  // Offers a key-down for a window of this thread (or a window it owns) to the filters of
+  // the managers of this thread; true when one handled it (the loop then dispatches
+  // nothing). Filters see key-downs here and every other message in MessageHandler.
   static bool TranslateMessage(const platform::Message& msg);
 
   // The window's messages the manager handles; true when handled, with `result`.
@@ -155,7 +157,7 @@ class CSkinManagerUI {
   // it; so can a previewer drawing into its own surface).
   void Paint(cairo_t* cr, const Rect& dirty);
 
-  Point GetMousePos() const { return mouse_; }
+  Point GetMousePos() const;
   // One line of `text` (language tokens applied) in font `font`.
   Size GetTextSize(std::wstring_view text, int font) const;
   // A context for measuring text outside painting.
@@ -166,11 +168,12 @@ class CSkinManagerUI {
 
   bool OnPaint();
   void OnSize(Size size);
-  void LayoutIfNeeded();
-  bool OnMouseMove(Point pt);
+  void SetMousePos(Point pt);
+  void OnMouseMove(Point pt);
   void OnButtonDown(uint32_t msg, uintptr_t wParam, Point pt);
-  void OnButtonUp(uintptr_t wParam, Point pt);
+  void OnButtonUp(Point pt);
   void OnMouseWheel(uintptr_t wParam, intptr_t lParam);
+  void OnMouseLeave();
   bool OnSetCursor();
   bool OnKey(uint32_t msg, uintptr_t wParam);
   bool OnTimer(uintptr_t nativeId);
@@ -178,14 +181,12 @@ class CSkinManagerUI {
   void Deliver(TSkinNotify& msg);
   void SendEvent(CControlUI* control, EventType type, Point pt, uintptr_t wParam = 0,
                  intptr_t lParam = 0, wchar_t key = 0, uint32_t keyState = 0);
-  void SetHot(CControlUI* control, Point pt);
   uint32_t NextNativeTimerId() const;
   bool PreMessageHandler(const platform::Message& msg);
 
   HWND window_ = nullptr;
   std::unique_ptr<CControlUI> root_;
   bool updateNeeded_ = false;
-  bool firstLayout_ = true;
   bool windowInitSent_ = false;
 
   // Window attributes.
@@ -211,15 +212,16 @@ class CSkinManagerUI {
   TFontInfo defaultFont_;
   std::map<int, TFontInfo> fonts_;
   std::map<std::wstring, std::unique_ptr<TImageInfo>, std::less<>> images_;
+  std::map<uint32_t, std::unique_ptr<TImageInfo>> colorImages_;
   std::map<std::wstring, std::wstring, std::less<>> defaultAttributes_;  // lower-case keys
 
-  // Input state.
-  Point mouse_;
+  // Input state. The pointer position is read by SendNotify on any thread.
+  std::atomic<uint64_t> mouse_{0};
+  bool shiftDown_ = false;
   CControlUI* focus_ = nullptr;
   CControlUI* hover_ = nullptr;
   CControlUI* pressed_ = nullptr;
   bool captured_ = false;
-  bool mouseTracking_ = false;
 
   std::vector<std::unique_ptr<TimerInfo>> timers_;
   uint32_t lastNativeTimerId_ = 0;
