@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/text_encoding.h"
+#include "skin/archive/skin_archive.h"
 
 namespace SkinUI {
 namespace {
@@ -18,6 +20,7 @@ struct ResourceState {
   std::wstring archiveName;
   bool cached = false;
   ResourceArchiveKind kind = ResourceArchiveKind::kSevenZip;
+  std::shared_ptr<const SkinArchive> archive;  // the cached one
   std::map<int, std::wstring> languageStrings;
 };
 
@@ -67,6 +70,28 @@ bool ReadDiskFile(const std::wstring& path, size_t maxSize, std::string& bytes,
   if (!in.read(content.data(), size))
     return Fail(error, "Could not read file");
   bytes = std::move(content);
+  return true;
+}
+
+// Null when the file cannot be read or is no 7z archive.
+std::shared_ptr<const SkinArchive> OpenArchiveFile(const std::wstring& path) {
+  std::string bytes, error;
+  if (!ReadDiskFile(path, SkinArchive::Limits{}.maxTotalSize, bytes, error))
+    return nullptr;
+  return SkinArchive::Open(bytes.data(), bytes.size());
+}
+
+bool ReadArchivedFile(const SkinArchive& archive, std::wstring_view name, size_t maxSize,
+                      std::string& bytes, std::string& error) {
+  const std::optional<SkinArchive::Found> found = archive.Find(name);
+  if (!found)
+    return Fail(error, "Could not find ziped file");
+  if (found->size == 0)
+    return Fail(error, "File is empty");
+  if (found->size > maxSize)
+    return Fail(error, "File too large");
+  if (!archive.Extract(found->index, bytes))
+    return Fail(error, "Could not unzip file");
   return true;
 }
 
@@ -148,14 +173,13 @@ ResourceArchiveKind GetResourceArchiveKind() {
 }
 
 void SetResourceArchive(const void* bytes, size_t length) {
-  (void)bytes;
-  (void)length;
   ResourceState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.archiveName == kMemoryArchiveName)
     return;
   state.archiveName = kMemoryArchiveName;
   state.cached = true;
+  state.archive = SkinArchive::Open(bytes, length);
 }
 
 void SetResourceArchiveFile(std::wstring_view name, bool cached) {
@@ -165,6 +189,9 @@ void SetResourceArchiveFile(std::wstring_view name, bool cached) {
     return;
   state.archiveName = name;
   state.cached = cached;
+  state.archive.reset();
+  if (cached && !name.empty())
+    state.archive = OpenArchiveFile(DiskPath(state.path, name));
 }
 
 std::wstring GetResourceArchiveName() {
@@ -180,15 +207,29 @@ bool IsResourceArchiveCached() {
 bool ReadResourceFile(std::wstring_view name, std::string& bytes, std::string& error,
                       size_t maxSize) {
   bytes.clear();
-  std::wstring path;
+  // The settings as they are now; the reading itself runs unlocked.
+  std::wstring folder, archiveName;
+  bool cached = false;
+  ResourceArchiveKind kind;
+  std::shared_ptr<const SkinArchive> archive;
   {
     ResourceState& state = State();
     std::lock_guard lock(state.mutex);
-    if (!state.archiveName.empty())
-      return Fail(error, "Error opening zip file");
-    path = DiskPath(state.path, name);
+    folder = state.path;
+    archiveName = state.archiveName;
+    cached = state.cached;
+    kind = state.kind;
+    archive = state.archive;
   }
-  return ReadDiskFile(path, maxSize, bytes, error);
+  if (archiveName.empty())
+    return ReadDiskFile(DiskPath(folder, name), maxSize, bytes, error);
+  if (kind != ResourceArchiveKind::kSevenZip)
+    return Fail(error, "Error opening zip file");
+  if (!cached)
+    archive = OpenArchiveFile(DiskPath(folder, archiveName));
+  if (!archive)
+    return Fail(error, "Error opening zip file");
+  return ReadArchivedFile(*archive, name, maxSize, bytes, error);
 }
 
 void AddLanguageString(int number, std::wstring_view text) {
@@ -237,6 +278,7 @@ void ResetSkinResources() {
   state.archiveName.clear();
   state.cached = false;
   state.kind = ResourceArchiveKind::kSevenZip;
+  state.archive.reset();
   state.languageStrings.clear();
 }
 

@@ -1,0 +1,45 @@
+# Skin archives: packing a skin folder into a 7z archive, and building a file into an
+# executable as an embedded resource (platform/embedded_resource.h).
+
+find_program(QUORVANE_7Z NAMES 7zz 7z 7za REQUIRED)
+
+# quorvane_pack_skin(<target> FOLDER <dir> OUTPUT <file.7z>)
+# Packs every file under FOLDER, named relative to it, into a solid LZMA2 archive; the
+# custom target <target> rebuilds it whenever a file there is added, removed or changed.
+function(quorvane_pack_skin target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;OUTPUT" "")
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${arg_FOLDER}/*")
+  get_filename_component(output_dir "${arg_OUTPUT}" DIRECTORY)
+  # 7z adds to an archive that exists, so a file removed from the folder would stay in it:
+  # pack into a fresh file and move that into place.
+  add_custom_command(
+    OUTPUT "${arg_OUTPUT}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
+    COMMAND ${CMAKE_COMMAND} -E rm -f "${arg_OUTPUT}.tmp"
+    COMMAND ${QUORVANE_7Z} a -t7z -m0=lzma2 -ms=on -mx=9 -bso0 -bsp0 "${arg_OUTPUT}.tmp" .
+    COMMAND ${CMAKE_COMMAND} -E rename "${arg_OUTPUT}.tmp" "${arg_OUTPUT}"
+    WORKING_DIRECTORY "${arg_FOLDER}"
+    DEPENDS ${files}
+    COMMENT "Packing ${arg_FOLDER} into ${arg_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS "${arg_OUTPUT}")
+endfunction()
+
+# quorvane_embed_resource(<target> TYPE <type> ID <id> FILE <file> [DEPENDS <targets>...])
+# Builds FILE into the executable <target> as the resource (TYPE, ID): the file becomes a
+# generated source holding its bytes, compiled into that executable.
+function(quorvane_embed_resource target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TYPE;ID;FILE" "DEPENDS")
+  set(source "${CMAKE_CURRENT_BINARY_DIR}/embedded/${target}_${arg_TYPE}_${arg_ID}.cpp")
+  add_custom_command(
+    OUTPUT "${source}"
+    COMMAND ${CMAKE_COMMAND} "-DINPUT=${arg_FILE}" "-DOUTPUT=${source}" "-DTYPE=${arg_TYPE}"
+            "-DID=${arg_ID}" -P "${PROJECT_SOURCE_DIR}/cmake/embed_resource.cmake"
+    DEPENDS "${arg_FILE}" "${PROJECT_SOURCE_DIR}/cmake/embed_resource.cmake" ${arg_DEPENDS}
+    COMMENT "Embedding ${arg_FILE} as ${arg_TYPE} ${arg_ID}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${source}")
+  if(arg_DEPENDS)
+    add_dependencies(${target} ${arg_DEPENDS})
+  endif()
+endfunction()
