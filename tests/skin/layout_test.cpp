@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 #include "skin/layout/horizontal_layout.h"
 #include "skin/layout/tab_layout.h"
@@ -330,27 +331,63 @@ TEST_F(TabLayoutTest, PageKeepsItsPaddingAndLimits) {
   }
 }
 
-// Painted through the manager, only the selected page shows.
-TEST_F(TabLayoutTest, PaintsOnlyTheSelectedPage) {
-  const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
-  for (int i = 0; i < 4; ++i)
-    Page(i)->SetBkColor(colours[i]);
-  ASSERT_TRUE(tab_->SelectItem(2));
+// A window's tree as the skins build it: a tool bar over a tab layout in a vertical
+// layout, laid out by the manager when it paints. Only the selected page shows.
+TEST(NestedLayoutTest, PaintsTheLaidOutTree) {
+  auto Colour = [](uint32_t colour, const std::wstring& attributes = L"") {
+    auto control = std::make_unique<CContainerUI>();
+    control->SetBkColor(colour);
+    control->ApplyAttributeList(attributes);
+    return control;
+  };
+  auto bar = std::make_unique<CHorizontalLayoutUI>();
+  bar->ApplyAttributeList(L"height=\"40\" childpadding=\"10\"");
+  bar->Add(Colour(0xFFFF0000, L"width=\"60\""));
+  bar->Add(Colour(0xFF00FF00));
+  bar->Add(Colour(0xFF0000FF, L"width=\"60\" height=\"20\""));
+  auto tab = std::make_unique<CTabLayoutUI>();
+  CTabLayoutUI* tabs = tab.get();
+  tab->Add(Colour(0xFFFF00FF));
+  tab->Add(Colour(0xFFFFFF00, L"padding=\"20,10,20,10\""));
+  tab->Add(Colour(0xFF00FFFF));
+  auto root = std::make_unique<CVerticalLayoutUI>();
+  root->ApplyAttributeList(L"inset=\"10,10,10,10\" childpadding=\"10\" bkcolor=\"#FF808080\"");
+  root->Add(std::move(bar));
+  root->Add(std::move(tab));
+  SkinUI::CSkinManagerUI manager;
+  ASSERT_TRUE(manager.AttachDialog(std::move(root)));
+  ASSERT_TRUE(tabs->SelectItem(1));
 
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);
-  cairo_t* cr = cairo_create(surface);
-  manager_.Paint(cr, {0, 0, 300, 200});
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  const auto pixel = [surface](int x, int y) {
-    const unsigned char* row =
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  SkinUI::SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 200));
+  {
+    SkinUI::ContextPtr cr(cairo_create(surface.get()));
+    manager.Paint(cr.get(), {0, 0, 320, 200});
+  }
+  cairo_surface_flush(surface.get());
+  const auto pixel = [&surface](int x, int y) {
+    const unsigned char* row = cairo_image_surface_get_data(surface.get()) +
+                               y * cairo_image_surface_get_stride(surface.get());
     return reinterpret_cast<const uint32_t*>(row)[x];
   };
-  EXPECT_EQ(pixel(150, 100), 0xFF0000FFu);
-  EXPECT_EQ(pixel(10, 10), 0xFF0000FFu);
-  EXPECT_EQ(pixel(5, 5), 0u);  // the inset: nothing painted
-  cairo_surface_destroy(surface);
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } probes[] = {
+      {5, 5, 0xFF808080},      // the root's inset
+      {10, 10, 0xFFFF0000},    // the bar's first child
+      {69, 49, 0xFFFF0000},    // ... to its corner
+      {75, 30, 0xFF808080},    // the bar's child padding
+      {80, 10, 0xFF00FF00},    // the stretchable child
+      {239, 49, 0xFF00FF00},   // ... up to the gap before the last one
+      {250, 29, 0xFF0000FF},   // the last child, 20 high
+      {250, 30, 0xFF808080},   // ... and nothing below it
+      {29, 69, 0xFF808080},    // the selected page's padding
+      {30, 70, 0xFFFFFF00},    // the selected page
+      {289, 179, 0xFFFFFF00},  // ... to its far corner
+      {290, 180, 0xFF808080},
+  };
+  for (const auto& p : probes)
+    EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
 }  // namespace
