@@ -1,0 +1,779 @@
+#include "skin/core/skin_manager.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "skin/archive/skin_resources.h"
+#include "skin/core/attribute_values.h"
+#include "skin/core/control.h"
+
+namespace SkinUI {
+
+// Contents:
+//   1. construction, window attributes
+//   2. fonts, images, default attribute lists
+//   3. the tree, focus, capture
+//   4. timers
+//   5. notifications, message filters
+//   6. message handling and input routing
+//   7. painting
+
+struct CSkinManagerUI::TimerInfo {
+  CControlUI* control = nullptr;
+  uint32_t id = 0;
+  uintptr_t nativeId = 0;
+  bool active = false;
+};
+
+namespace {
+
+// Images are outside input too; this is far above any skin's image.
+constexpr size_t kMaxImageFileSize = 64u << 20;
+
+// The managers of this thread, for the pre-translation of keys in modal loops.
+thread_local std::vector<CSkinManagerUI*> threadManagers;
+
+std::wstring Lower(std::wstring_view text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower)
+    c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return lower;
+}
+
+uint64_t PackPoint(Point pt) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(pt.x)) << 32) | static_cast<uint32_t>(pt.y);
+}
+
+Point UnpackPoint(uint64_t packed) {
+  return {static_cast<int32_t>(static_cast<uint32_t>(packed >> 32)),
+          static_cast<int32_t>(static_cast<uint32_t>(packed))};
+}
+
+bool IsOwnedBy(HWND window, HWND owner) {
+  for (int depth = 0; window != nullptr && depth < 64; ++depth) {
+    if (window == owner)
+      return true;
+    window = platform::GetOwner(window);
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// 1. Construction, window attributes
+
+CSkinManagerUI::CSkinManagerUI()
+    : defaultFont_(TFontInfo::Make(L"微软雅黑", 12, false, false, false)),
+      measureSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+      measureContext_(cairo_create(measureSurface_.get())) {}
+
+CSkinManagerUI::~CSkinManagerUI() {
+  RemoveAllTimers();
+  // The controls reap themselves from this manager as they go.
+  root_.reset();
+  std::erase(threadManagers, this);
+}
+
+void CSkinManagerUI::Init(HWND window) {
+  window_ = window;
+  if (std::find(threadManagers.begin(), threadManagers.end(), this) == threadManagers.end())
+    threadManagers.push_back(this);
+}
+
+Size CSkinManagerUI::GetClientSize() const {
+  return window_ != nullptr ? platform::GetClientSize(window_) : Size{};
+}
+
+void CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
+  const std::wstring key = Lower(name);
+  if (key == L"size") {
+    const Size size = ParseSize(value);
+    SetInitSize(size.cx, size.cy);
+  } else if (key == L"sizebox") {
+    SetSizeBox(ParseRect(value));
+  } else if (key == L"caption") {
+    SetCaptionRect(ParseRect(value));
+  } else if (key == L"roundcorner") {
+    const Size size = ParseSize(value);
+    SetRoundCorner(size.cx, size.cy);
+  } else if (key == L"mininfo") {
+    const Size size = ParseSize(value);
+    SetMinInfo(size.cx, size.cy);
+  } else if (key == L"maxinfo") {
+    const Size size = ParseSize(value);
+    SetMaxInfo(size.cx, size.cy);
+  } else if (key == L"showdirty") {
+    SetShowUpdateRect(ParseBool(value));
+  } else if (key == L"noactivate") {
+    SetNoActivate(ParseBool(value));
+  } else if (key == L"opacity") {
+    SetOpacity(static_cast<uint8_t>(std::clamp(ParseInt(value, 255), 0, 255)));
+  } else if (key == L"layeredopacity") {
+    SetLayeredOpacity(static_cast<uint8_t>(std::clamp(ParseInt(value, 255), 0, 255)));
+  } else if (key == L"layeredimage") {
+    SetLayeredImage(value);
+  } else if (key == L"disabledfontcolor") {
+    SetDefaultDisabledColor(ParseColor(value));
+  } else if (key == L"defaultfontcolor") {
+    SetDefaultFontColor(ParseColor(value));
+  } else if (key == L"linkfontcolor") {
+    SetDefaultLinkFontColor(ParseColor(value));
+  } else if (key == L"linkhoverfontcolor") {
+    SetDefaultLinkHoverFontColor(ParseColor(value));
+  } else if (key == L"selectedcolor") {
+    SetDefaultSelectedBkColor(ParseColor(value));
+  } else {
+    SetCustomAttribute(name, value);
+  }
+}
+
+void CSkinManagerUI::SetInitSize(int cx, int cy) {
+  initSize_ = {cx, cy};
+  if (window_ != nullptr && root_ == nullptr) {
+    Rect rc = platform::GetWindowRect(window_);
+    rc.right = rc.left + cx;
+    rc.bottom = rc.top + cy;
+    platform::MoveWindow(window_, rc);
+  }
+}
+
+void CSkinManagerUI::SetLayeredImage(std::wstring_view image) {
+  layeredImage_ = image;
+  layered_ = true;
+}
+
+void CSkinManagerUI::SetCustomAttribute(std::wstring_view name, std::wstring_view value) {
+  for (auto& [key, stored] : customAttributes_) {
+    if (EqualsNoCase(key, name)) {
+      stored = value;
+      return;
+    }
+  }
+  customAttributes_.emplace_back(name, value);
+}
+
+const std::wstring* CSkinManagerUI::GetCustomAttribute(std::wstring_view name) const {
+  for (const auto& [key, value] : customAttributes_) {
+    if (EqualsNoCase(key, name))
+      return &value;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. Fonts, images, default attribute lists
+
+const TFontInfo& CSkinManagerUI::AddFont(int id, std::wstring_view face, int size, bool bold,
+                                         bool underline, bool italic) {
+  return fonts_[id] = TFontInfo::Make(face, size, bold, underline, italic);
+}
+
+void CSkinManagerUI::SetDefaultFont(std::wstring_view face, int size, bool bold, bool underline,
+                                    bool italic) {
+  defaultFont_ = TFontInfo::Make(face, size, bold, underline, italic);
+}
+
+const TFontInfo& CSkinManagerUI::GetFont(int id) const {
+  auto it = fonts_.find(id);
+  return it != fonts_.end() ? it->second : defaultFont_;
+}
+
+const TImageInfo* CSkinManagerUI::GetImage(std::wstring_view name) {
+  return AddImage(name);
+}
+
+const TImageInfo* CSkinManagerUI::AddImage(std::wstring_view name, std::wstring_view type,
+                                           uint32_t mask, bool shared) {
+  (void)type;
+  (void)shared;
+  if (name.empty())
+    return nullptr;
+  if (auto it = images_.find(name); it != images_.end())
+    return it->second.get();
+  std::string bytes;
+  std::string error;
+  std::unique_ptr<TImageInfo> image;
+  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize))
+    image = CRenderEngine::LoadImage(bytes, mask);
+  // A failure is remembered too: the archive does not change while the process runs.
+  return images_.emplace(std::wstring(name), std::move(image)).first->second.get();
+}
+
+const TImageInfo* CSkinManagerUI::GetColorImage(uint32_t color) {
+  auto& image = colorImages_[color];
+  if (!image)
+    image = CRenderEngine::MakeColorImage(color);
+  return image.get();
+}
+
+void CSkinManagerUI::AddDefaultAttributeList(std::wstring_view className, std::wstring_view list) {
+  defaultAttributes_[Lower(className)] = list;
+}
+
+const std::wstring* CSkinManagerUI::GetDefaultAttributeList(std::wstring_view className) const {
+  auto it = defaultAttributes_.find(Lower(className));
+  return it != defaultAttributes_.end() ? &it->second : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. The tree, focus, capture
+
+bool CSkinManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
+  if (!root)
+    return false;
+  SetFocus(nullptr);
+  root_.reset();
+  root_ = std::move(root);
+  InitControls(root_.get(), nullptr);
+  updateNeeded_ = true;
+  Invalidate();
+  return true;
+}
+
+void CSkinManagerUI::InitControls(CControlUI* control, CControlUI* parent) {
+  if (control != nullptr)
+    control->SetManager(this, parent, true);
+}
+
+void CSkinManagerUI::ReapObjects(CControlUI* control) {
+  if (control == nullptr)
+    return;
+  control->ForEachControl([this](CControlUI* c) {
+    if (focus_ == c)
+      focus_ = nullptr;
+    if (hover_ == c)
+      hover_ = nullptr;
+    if (pressed_ == c) {
+      pressed_ = nullptr;
+      ReleaseCapture();
+    }
+    KillTimer(c);
+    std::lock_guard<std::mutex> lock(asyncMutex_);
+    std::erase_if(asyncQueue_, [c](const TSkinNotify& msg) { return msg.sender == c; });
+    return false;
+  });
+}
+
+CControlUI* CSkinManagerUI::FindControl(std::wstring_view name) const {
+  if (!root_ || name.empty())
+    return nullptr;
+  return root_->ForEachControl([name](CControlUI* c) { return c->GetName() == name; });
+}
+
+CControlUI* CSkinManagerUI::FindControl(Point pt) const {
+  return root_ ? root_->FindControlAt(pt) : nullptr;
+}
+
+void CSkinManagerUI::SetFocus(CControlUI* control) {
+  if (control == focus_)
+    return;
+  if (CControlUI* old = focus_) {
+    focus_ = nullptr;
+    SendEvent(old, EventType::kKillFocus, GetMousePos());
+  }
+  if (control != nullptr && control->GetManager() == this && control->IsVisible() &&
+      control->IsEnabled()) {
+    focus_ = control;
+    SendEvent(control, EventType::kSetFocus, GetMousePos());
+  }
+}
+
+bool CSkinManagerUI::SetNextTabControl(bool forward) {
+  if (!root_)
+    return false;
+  std::vector<CControlUI*> stops;
+  root_->ForEachControl([&stops](CControlUI* c) {
+    if (c->AsContainer() == nullptr && c->IsVisible() && c->IsEnabled() && c->IsKeyboardEnabled())
+      stops.push_back(c);
+    return false;
+  });
+  if (stops.empty())
+    return false;
+  auto it = std::find(stops.begin(), stops.end(), focus_);
+  size_t next;
+  if (it == stops.end())
+    next = forward ? 0 : stops.size() - 1;
+  else if (forward)
+    next = (static_cast<size_t>(it - stops.begin()) + 1) % stops.size();
+  else
+    next = (static_cast<size_t>(it - stops.begin()) + stops.size() - 1) % stops.size();
+  SetFocus(stops[next]);
+  return true;
+}
+
+void CSkinManagerUI::SetCapture() {
+  if (window_ != nullptr)
+    platform::SetCapture(window_);
+  captured_ = true;
+}
+
+void CSkinManagerUI::ReleaseCapture() {
+  if (captured_ && window_ != nullptr)
+    platform::ReleaseCapture();
+  captured_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. Timers
+
+uint32_t CSkinManagerUI::NextNativeTimerId() const {
+  uint32_t candidate = lastNativeTimerId_;
+  for (int tries = 0; tries < 255; ++tries) {
+    candidate = (candidate + 1) % 255;
+    if (candidate == 0)
+      continue;
+    const bool taken = std::any_of(timers_.begin(), timers_.end(),
+                                   [candidate](const auto& t) { return t->nativeId == candidate; });
+    if (!taken)
+      return candidate;
+  }
+  return 0;
+}
+
+bool CSkinManagerUI::SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs) {
+  if (control == nullptr || window_ == nullptr)
+    return false;
+  for (auto& timer : timers_) {
+    if (timer->control != control || timer->id != id)
+      continue;
+    if (timer->active)
+      return true;  // already running: the period stays
+    if (!platform::SetTimer(window_, timer->nativeId, elapseMs))
+      return false;
+    timer->active = true;
+    return true;
+  }
+  const uint32_t nativeId = NextNativeTimerId();
+  if (nativeId == 0 || !platform::SetTimer(window_, nativeId, elapseMs))
+    return false;
+  lastNativeTimerId_ = nativeId;
+  timers_.push_back(std::make_unique<TimerInfo>(TimerInfo{control, id, nativeId, true}));
+  return true;
+}
+
+bool CSkinManagerUI::KillTimer(CControlUI* control, uint32_t id) {
+  for (auto& timer : timers_) {
+    if (timer->control == control && timer->id == id) {
+      if (timer->active && window_ != nullptr)
+        platform::KillTimer(window_, timer->nativeId);
+      timer->active = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CSkinManagerUI::KillTimer(CControlUI* control) {
+  std::erase_if(timers_, [this, control](const std::unique_ptr<TimerInfo>& timer) {
+    if (timer->control != control)
+      return false;
+    if (timer->active && window_ != nullptr)
+      platform::KillTimer(window_, timer->nativeId);
+    return true;
+  });
+}
+
+void CSkinManagerUI::RemoveAllTimers() {
+  for (auto& timer : timers_) {
+    if (timer->active && window_ != nullptr)
+      platform::KillTimer(window_, timer->nativeId);
+  }
+  timers_.clear();
+}
+
+bool CSkinManagerUI::OnTimer(uintptr_t nativeId) {
+  for (auto& timer : timers_) {
+    if (timer->nativeId == nativeId && timer->active) {
+      const uint32_t id = timer->id;
+      SendEvent(timer->control, EventType::kTimer, GetMousePos(), id);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// 5. Notifications, message filters
+
+void CSkinManagerUI::SendNotify(TSkinNotify& msg, bool async, bool allowRepeat) {
+  msg.timestamp = platform::GetTickCount();
+  msg.mouse = GetMousePos();
+  if (!async) {
+    Deliver(msg);
+    return;
+  }
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(asyncMutex_);
+    auto same = asyncQueue_.end();
+    if (!allowRepeat) {
+      same = std::find_if(asyncQueue_.begin(), asyncQueue_.end(), [&msg](const TSkinNotify& q) {
+        return q.sender == msg.sender && q.type == msg.type;
+      });
+    }
+    if (same != asyncQueue_.end()) {
+      same->wParam = msg.wParam;
+      same->lParam = msg.lParam;
+      same->timestamp = msg.timestamp;
+      same->mouse = msg.mouse;
+    } else {
+      asyncQueue_.push_back(msg);
+    }
+    if (!asyncPending_) {
+      asyncPending_ = true;
+      post = true;
+    }
+  }
+  if (post && !platform::PostMessage(window_, kWmAsyncNotify, 0, 0)) {
+    // No window to deliver through: the records wait for the next successful post.
+    std::lock_guard<std::mutex> lock(asyncMutex_);
+    asyncPending_ = false;
+  }
+}
+
+void CSkinManagerUI::SendNotify(CControlUI* sender, std::wstring_view type, uintptr_t wParam,
+                                intptr_t lParam, bool async) {
+  TSkinNotify msg;
+  msg.type = type;
+  msg.sender = sender;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  SendNotify(msg, async, true);
+}
+
+void CSkinManagerUI::DrainAsyncNotifications() {
+  {
+    std::lock_guard<std::mutex> lock(asyncMutex_);
+    asyncPending_ = false;
+  }
+  // One record at a time: a handler may destroy a control whose records are still queued.
+  while (true) {
+    TSkinNotify msg;
+    {
+      std::lock_guard<std::mutex> lock(asyncMutex_);
+      if (asyncQueue_.empty())
+        return;
+      msg = std::move(asyncQueue_.front());
+      asyncQueue_.pop_front();
+    }
+    Deliver(msg);
+  }
+}
+
+void CSkinManagerUI::Deliver(TSkinNotify& msg) {
+  if (msg.sender != nullptr && msg.sender->HasNotifyHandlers())
+    msg.sender->InvokeNotifyHandlers(msg);
+  // A notifier may add or remove notifiers while it handles the record.
+  const std::vector<INotifyUI*> notifiers = notifiers_;
+  for (INotifyUI* notifier : notifiers) {
+    if (std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end())
+      notifier->Notify(msg);
+  }
+}
+
+bool CSkinManagerUI::AddNotifier(INotifyUI* notifier) {
+  if (notifier == nullptr ||
+      std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end())
+    return false;
+  notifiers_.push_back(notifier);
+  return true;
+}
+
+bool CSkinManagerUI::RemoveNotifier(INotifyUI* notifier) {
+  return std::erase(notifiers_, notifier) > 0;
+}
+
+bool CSkinManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
+  if (filter == nullptr || std::find(filters_.begin(), filters_.end(), filter) != filters_.end())
+    return false;
+  filters_.push_back(filter);
+  return true;
+}
+
+bool CSkinManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) {
+  return std::erase(filters_, filter) > 0;
+}
+
+bool CSkinManagerUI::TranslateMessage(const platform::Message& msg) {
+  if (msg.message != platform::kWmKeyDown && msg.message != platform::kWmSysKeyDown)
+    return false;
+  const std::vector<CSkinManagerUI*> managers = threadManagers;
+  for (CSkinManagerUI* manager : managers) {
+    if (std::find(threadManagers.begin(), threadManagers.end(), manager) == threadManagers.end())
+      continue;
+    if (manager->window_ != nullptr && IsOwnedBy(msg.window, manager->window_) &&
+        manager->PreMessageHandler(msg))
+      return true;
+  }
+  return false;
+}
+
+bool CSkinManagerUI::PreMessageHandler(const platform::Message& msg) {
+  const std::vector<IMessageFilterUI*> filters = filters_;
+  for (IMessageFilterUI* filter : filters) {
+    bool handled = false;
+    filter->MessageHandler(msg.message, msg.wParam, msg.lParam, handled);
+    if (handled)
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// 6. Message handling and input routing
+
+bool CSkinManagerUI::MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lParam,
+                                    intptr_t& result) {
+  result = 0;
+  if (msg != platform::kWmKeyDown && msg != platform::kWmSysKeyDown) {
+    const std::vector<IMessageFilterUI*> filters = filters_;
+    for (IMessageFilterUI* filter : filters) {
+      bool handled = false;
+      const intptr_t filtered = filter->MessageHandler(msg, wParam, lParam, handled);
+      if (handled) {
+        result = filtered;
+        return true;
+      }
+    }
+  }
+  const Point pt{platform::LParamX(lParam), platform::LParamY(lParam)};
+  switch (msg) {
+    case platform::kWmPaint:
+      return OnPaint();
+    case platform::kWmSize:
+      OnSize({platform::LParamX(lParam), platform::LParamY(lParam)});
+      return false;
+    case platform::kWmTimer:
+      return OnTimer(wParam);
+    case kWmAsyncNotify:
+      DrainAsyncNotifications();
+      return true;
+    case platform::kWmMouseMove:
+      OnMouseMove(pt);
+      return true;
+    case platform::kWmMouseLeave:
+      OnMouseLeave();
+      return true;
+    case platform::kWmLButtonDown:
+    case platform::kWmLButtonDblClk:
+    case platform::kWmRButtonDown:
+      OnButtonDown(msg, wParam, pt);
+      return true;
+    case platform::kWmLButtonUp:
+      OnButtonUp(pt);
+      return true;
+    case platform::kWmRButtonUp:
+      if (pressed_ != nullptr && !captured_)
+        pressed_ = nullptr;
+      return false;
+    case platform::kWmContextMenu:
+      if (CControlUI* control = FindControl(GetMousePos()))
+        SendEvent(control, EventType::kContextMenu, GetMousePos(), wParam, lParam);
+      return true;
+    case platform::kWmMouseWheel:
+      OnMouseWheel(wParam, lParam);
+      return true;
+    case platform::kWmSetCursor:
+      return OnSetCursor();
+    case platform::kWmKeyDown:
+    case platform::kWmKeyUp:
+    case platform::kWmChar:
+      return OnKey(msg, wParam);
+    case platform::kWmKillFocus:
+      if (pressed_ != nullptr) {
+        pressed_ = nullptr;
+        ReleaseCapture();
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void CSkinManagerUI::SendEvent(CControlUI* control, EventType type, Point pt, uintptr_t wParam,
+                               intptr_t lParam, wchar_t key, uint32_t keyState) {
+  if (control == nullptr)
+    return;
+  TEventUI event;
+  event.type = type;
+  event.sender = control;
+  event.timestamp = platform::GetTickCount();
+  event.mouse = pt;
+  event.key = key;
+  event.keyState = keyState;
+  event.wParam = wParam;
+  event.lParam = lParam;
+  control->DoEvent(event);
+}
+
+Point CSkinManagerUI::GetMousePos() const {
+  return UnpackPoint(mouse_.load(std::memory_order_relaxed));
+}
+
+void CSkinManagerUI::SetMousePos(Point pt) {
+  mouse_.store(PackPoint(pt), std::memory_order_relaxed);
+}
+
+void CSkinManagerUI::OnMouseMove(Point pt) {
+  SetMousePos(pt);
+  CControlUI* hit = FindControl(pt);
+  if (hit != nullptr && hit->GetManager() != this)
+    hit = nullptr;
+  if (hit != hover_) {
+    if (CControlUI* old = hover_) {
+      hover_ = nullptr;
+      SendEvent(old, EventType::kMouseLeave, pt);
+    }
+    hover_ = hit;
+    SendEvent(hit, EventType::kMouseEnter, pt);
+  }
+  // The pressed control follows the pointer wherever it goes until the release.
+  if (pressed_ != nullptr)
+    SendEvent(pressed_, EventType::kMouseMove, pt);
+  else if (hover_ != nullptr)
+    SendEvent(hover_, EventType::kMouseMove, pt);
+}
+
+void CSkinManagerUI::OnMouseLeave() {
+  if (CControlUI* old = hover_) {
+    hover_ = nullptr;
+    SendEvent(old, EventType::kMouseLeave, GetMousePos());
+  }
+}
+
+void CSkinManagerUI::OnButtonDown(uint32_t msg, uintptr_t wParam, Point pt) {
+  SetMousePos(pt);
+  if (window_ != nullptr && msg == platform::kWmLButtonDown)
+    platform::SetFocus(window_);
+  CControlUI* control = FindControl(pt);
+  if (control == nullptr || control->GetManager() != this)
+    return;
+  SetFocus(control);
+  // The focus change may have removed the control.
+  control = FindControl(pt);
+  if (control == nullptr)
+    return;
+  SetCapture();
+  pressed_ = control;
+  const EventType type = msg == platform::kWmLButtonDown     ? EventType::kButtonDown
+                         : msg == platform::kWmLButtonDblClk ? EventType::kDoubleClick
+                                                             : EventType::kRButtonDown;
+  SendEvent(control, type, pt, wParam, 0, 0, static_cast<uint32_t>(wParam));
+}
+
+void CSkinManagerUI::OnButtonUp(Point pt) {
+  SetMousePos(pt);
+  ReleaseCapture();
+  CControlUI* control = pressed_;
+  pressed_ = nullptr;
+  SendEvent(control, EventType::kButtonUp, pt);
+}
+
+void CSkinManagerUI::OnMouseWheel(uintptr_t wParam, intptr_t lParam) {
+  // The wheel goes to the control under the pointer's last client position.
+  if (CControlUI* control = FindControl(GetMousePos()))
+    SendEvent(control, EventType::kScrollWheel, GetMousePos(), wParam, lParam);
+}
+
+bool CSkinManagerUI::OnSetCursor() {
+  CControlUI* control = FindControl(GetMousePos());
+  if (control == nullptr)
+    return false;
+  SendEvent(control, EventType::kSetCursor, GetMousePos());
+  return true;
+}
+
+bool CSkinManagerUI::OnKey(uint32_t msg, uintptr_t wParam) {
+  const wchar_t key = static_cast<wchar_t>(wParam);
+  if (wParam == platform::kVkShift && msg != platform::kWmChar)
+    shiftDown_ = msg == platform::kWmKeyDown;
+  if (msg == platform::kWmKeyDown && wParam == platform::kVkTab)
+    return SetNextTabControl(!shiftDown_);
+  if (msg == platform::kWmChar && wParam == L'\t')
+    return true;
+  if (focus_ == nullptr)
+    return false;
+  const EventType type = msg == platform::kWmKeyDown ? EventType::kKeyDown
+                         : msg == platform::kWmKeyUp ? EventType::kKeyUp
+                                                     : EventType::kChar;
+  SendEvent(focus_, type, GetMousePos(), wParam, 0, key);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// 7. Painting
+
+void CSkinManagerUI::Invalidate() {
+  if (window_ != nullptr)
+    platform::InvalidateRect(window_, nullptr);
+}
+
+void CSkinManagerUI::Invalidate(const Rect& rc) {
+  if (window_ != nullptr && !rc.IsEmpty())
+    platform::InvalidateRect(window_, &rc);
+}
+
+void CSkinManagerUI::OnSize(Size size) {
+  (void)size;
+  if (root_) {
+    updateNeeded_ = true;
+    Invalidate();
+  }
+}
+
+bool CSkinManagerUI::OnPaint() {
+  if (window_ == nullptr)
+    return false;
+  platform::PaintContext context;
+  if (!platform::BeginPaint(window_, context))
+    return true;
+  cairo_t* cr = cairo_create(context.surface);
+  Paint(cr, context.dirty);
+  if (showDirty_)
+    CRenderEngine::DrawRect(cr, context.dirty, 1, 0xFFFF0000);
+  cairo_destroy(cr);
+  platform::EndPaint(window_, context);
+  return true;
+}
+
+void CSkinManagerUI::Paint(cairo_t* cr, const Rect& dirty) {
+  Size client = GetClientSize();
+  if (window_ == nullptr) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE)
+      client = {cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  }
+  if (root_ && (updateNeeded_ || root_->IsUpdateNeeded())) {
+    updateNeeded_ = false;
+    root_->SetPos({0, 0, client.cx, client.cy});
+    if (!windowInitSent_) {
+      windowInitSent_ = true;
+      SendNotify(root_.get(), L"windowinit");
+    }
+  }
+  const Rect area = Rect::Intersection(dirty, {0, 0, client.cx, client.cy});
+  if (area.IsEmpty())
+    return;
+  cairo_save(cr);
+  cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  if (root_ && root_->IsVisible())
+    root_->DoPaint(cr, area);
+  cairo_restore(cr);
+}
+
+Size CSkinManagerUI::GetTextSize(std::wstring_view text, int font) const {
+  return CRenderEngine::GetTextSize(measureContext_.get(), this, text, font);
+}
+
+cairo_t* CSkinManagerUI::GetMeasureContext() const {
+  return measureContext_.get();
+}
+
+}  // namespace SkinUI
