@@ -352,6 +352,26 @@ TEST_F(ButtonTest, FiveStatusStripGivesAColumnPerState) {
   SkinUI::ResetSkinResources();
 }
 
+TEST_F(ButtonTest, FadeBlendsTheHotImageInAndOut) {
+  CButtonUI* button = AddButton();
+  button->SetAttribute(L"normalimage", L"color='#FF000000'");
+  button->SetAttribute(L"hotimage", L"color='#FFFFFFFF'");
+  button->SetAttribute(L"fadedelta", L"128");
+  EXPECT_EQ(Shown(), 0xFF000000u);
+  const auto red = [this] { return (Shown() >> 16) & 0xFF; };
+  headless::MouseMove(window.window(), kInside);
+  EXPECT_EQ(red(), 0u) << "the fade starts from the normal image";
+  headless::AdvanceTime(50);
+  EXPECT_NEAR(red(), 128u, 1u);
+  headless::AdvanceTime(100);
+  EXPECT_EQ(red(), 255u);
+  headless::MouseMove(window.window(), kOutside);
+  headless::AdvanceTime(50);
+  EXPECT_NEAR(red(), 127u, 1u);
+  headless::AdvanceTime(100);
+  EXPECT_EQ(red(), 0u);
+}
+
 TEST(OptionTest, CheckBoxClickTogglesAfterTheClickNotification) {
   ControlTestWindow window;
   auto* box = window.Add(std::make_unique<CCheckBoxUI>(), {10, 10, 30, 30});
