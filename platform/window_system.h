@@ -55,9 +55,11 @@ enum class Cursor { kArrow, kHand, kIBeam, kWait, kSizeWE, kSizeNS, kSizeNWSE, k
 bool HasWindowSystem();
 
 // Windows. Creation sends kWmCreate, then kWmSize with the client size (wParam 0, lParam
-// width/height packed with MakeLParam); a procedure that answers kWmCreate with -1 makes
-// creation fail (nullptr). DestroyWindow sends kWmDestroy then kWmNcDestroy; afterwards the
-// handle is invalid and messages still queued for it are dropped.
+// width/height packed with MakeLParam; lParam of kWmCreate points at the options); a
+// procedure that answers kWmCreate with -1 makes creation fail (nullptr, after kWmDestroy and
+// kWmNcDestroy). DestroyWindow destroys the windows it owns first, then sends kWmDestroy and
+// kWmNcDestroy; afterwards the handle is invalid for good (handles are never reused) and
+// messages and timers still queued for it are dropped. A window is created hidden.
 HWND CreateWindow(WindowProcedure* procedure, const WindowOptions& options);
 bool DestroyWindow(HWND window);
 bool IsWindow(HWND window);
@@ -66,13 +68,26 @@ void ShowWindow(HWND window, bool show, bool activate);
 bool IsWindowVisible(HWND window);
 void EnableWindow(HWND window, bool enable);
 bool IsWindowEnabled(HWND window);
-// Moves and resizes (screen coordinates); sends kWmMove and, when the size changed, kWmSize.
+// Moves and resizes (screen coordinates); sends kWmMove and, when the size changed, kWmSize
+// (and the whole window is to be painted again).
 bool MoveWindow(HWND window, const Rect& rect);
 Rect GetWindowRect(HWND window);
 Size GetClientSize(HWND window);
+// The usable part of the screen the window is on (the whole screen where the backend knows
+// no panels), in screen coordinates.
+Rect GetWorkArea(HWND window);
+// Keyboard focus, capture and the active window are kept per thread, as on the desktop.
+// SetFocus sends kWmKillFocus (wParam: the new focus) to the old focus window and
+// kWmSetFocus (wParam: the old one) to the new; nullptr removes the focus; a disabled window
+// cannot take it. A hidden, disabled or destroyed window loses focus and capture.
 void SetFocus(HWND window);
 HWND GetFocus();
+// Activates a top-level window: kWmNcActivate and kWmActivate (wParam 0) to the window that
+// was active, kWmNcActivate and kWmActivate (wParam 1) to this one, then the focus.
+// ShowWindow with `activate` does this too; pop-ups and shadows are never activated.
 void SetForegroundWindow(HWND window);
+// Pointer input goes to the capture window wherever the pointer is; the window that loses
+// the capture gets kWmCaptureChanged (lParam: the new capture window or 0).
 void SetCapture(HWND window);
 void ReleaseCapture();
 HWND GetCapture();
@@ -81,9 +96,12 @@ void SetCursor(HWND window, Cursor cursor);
 std::wstring GetClipboardText();
 void SetClipboardText(const std::wstring& text);
 
-// Painting. Invalidated areas add up; kWmPaint comes when the window's thread has no other
-// message waiting. While handling it, the procedure calls BeginPaint, draws into the surface
-// (client size, CAIRO_FORMAT_ARGB32) within `dirty`, and EndPaint presents that area.
+// Painting. Invalidated areas add up; kWmPaint comes when the window is visible and its
+// thread has no posted message, input or quit request waiting (timers come after paints).
+// While handling it, the procedure calls BeginPaint, draws into the surface (client size,
+// CAIRO_FORMAT_ARGB32) within `dirty`, and EndPaint presents that area. The surface keeps
+// what was drawn before, so only `dirty` needs drawing. A procedure that answers kWmPaint
+// without BeginPaint leaves the area valid.
 void InvalidateRect(HWND window, const Rect* rect);  // nullptr: the whole client area
 struct PaintContext {
   cairo_surface_t* surface = nullptr;
@@ -96,17 +114,25 @@ void EndPaint(HWND window, const PaintContext& context);
 // for kWmQuit, whose exit code is then in `message.wParam`. Loops nest: a modal loop is
 // another GetMessage/DispatchMessage loop on the same queue.
 bool GetMessage(Message& message);
-bool PeekMessage(Message& message);  // takes the next message if there is one, never waits
+// Takes the next message if there is one (kWmQuit too, returning true); never waits.
+bool PeekMessage(Message& message);
 intptr_t DispatchMessage(const Message& message);
 // Queues a message for the thread that owns the window; safe from any thread. False when
-// the window no longer exists.
+// the window no longer exists. With no window the message goes to the calling thread's own
+// queue. What lParam points at is the poster's: a dropped message does not free it.
 bool PostMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PostQuitMessage(int exitCode);
-// Calls the window's procedure directly (owner thread only); 0 when the window is gone.
+// Calls the window's procedure directly (owner thread only); 0 when the window is gone or
+// belongs to another thread.
 intptr_t SendMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// What a window does with a message its procedure leaves alone: kWmClose destroys the
+// window, kWmSysCommand with kScClose sends kWmClose, Alt+F4 (kWmSysKeyDown) sends that
+// command, kWmPaint validates; 0 for all.
+intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Timers deliver kWmTimer (wParam = id) through the queue, after other messages, at most
-// one pending per timer. Setting an existing id restarts it with the new period.
+// one pending per timer (a timer whose loop was busy for several periods fires once). Setting
+// an existing id restarts it with the new period. Periods below 10 ms count as 10 ms.
 bool SetTimer(HWND window, uintptr_t id, uint32_t elapseMs);
 bool KillTimer(HWND window, uintptr_t id);
 

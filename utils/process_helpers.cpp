@@ -6,6 +6,7 @@
 
 #include "platform/accounts.h"
 #include "platform/process_list.h"
+#include "platform/window_system.h"
 
 namespace Utils {
 namespace {
@@ -13,6 +14,31 @@ namespace {
 constexpr std::chrono::milliseconds kPumpTime(100);
 
 std::atomic<MessagePump*> installedPump{nullptr};
+
+// The window system's own loop, used whenever a window system is in use and no other loop
+// was installed.
+class WindowSystemPump : public MessagePump {
+ public:
+  bool GetMessage(PumpedMessage& message) override {
+    platform::Message next;
+    const bool more = platform::GetMessage(next);
+    message = {next.window, next.message, next.wParam, next.lParam};
+    return more;
+  }
+  void Dispatch(const PumpedMessage& message) override {
+    platform::DispatchMessage({message.window, message.message, message.wParam, message.lParam});
+  }
+  bool IsWindow(HWND window) override { return platform::IsWindow(window); }
+  void PostQuit(int exitCode) override { platform::PostQuitMessage(exitCode); }
+};
+
+MessagePump* ActivePump() {
+  static WindowSystemPump windowSystemPump;
+  MessagePump* pump = installedPump.load();
+  if (!pump && platform::HasWindowSystem())
+    pump = &windowSystemPump;
+  return pump;
+}
 
 }  // namespace
 
@@ -41,7 +67,7 @@ void SetMessagePump(MessagePump* pump) {
 }
 
 bool PumpMessages(HWND window) {
-  MessagePump* pump = installedPump.load();
+  MessagePump* pump = ActivePump();
   if (!pump) {
     if (window)
       return false;

@@ -30,8 +30,8 @@ struct PumpedMessage {
   intptr_t lParam = 0;
 };
 
-// The window system's message loop, as PumpMessages needs it. The window system installs
-// one with SetMessagePump.
+// A message loop, as PumpMessages needs it. Without one installed, PumpMessages uses the
+// window system's own loop (platform/window_system.h) whenever a window system is in use.
 class MessagePump {
  public:
   virtual ~MessagePump() = default;
@@ -50,8 +50,8 @@ void SetMessagePump(MessagePump* pump);
 
 // Dispatches messages until about 100 ms have passed (true). False when `window` is given
 // and no longer exists, or when the quit message arrives (it is posted again so that the
-// caller's own loop sees it). Without a message loop installed: false when a window is
-// given, since none can exist, else true after sleeping about 100 ms.
+// caller's own loop sees it). Without a message loop (none installed and no window system):
+// false when a window is given, since none can exist, else true after sleeping about 100 ms.
 bool PumpMessages(HWND window);
 
 }  // namespace Utils

@@ -1,0 +1,54 @@
+// The backend without a display: windows exist only as records, and what a window presents
+// is copied into an in-memory frame that tests read back.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/surface_ptr.h"
+#include "platform/window_backend.h"
+
+namespace platform {
+
+class HeadlessBackend : public WindowBackend {
+ public:
+  explicit HeadlessBackend(Size screen) : screen_(screen) {}
+
+  // Starts over with another screen and an empty clipboard.
+  void Reset(Size screen);
+  // A copy of the window's last presented frame; nullptr before its first present.
+  SurfacePtr PresentedFrame(HWND window);
+  // The area of the last present; empty before the first.
+  Rect LastPresentedArea(HWND window);
+  Cursor CursorOf(HWND window);
+
+  bool Create(HWND window, const WindowOptions& options) override;
+  void Destroy(HWND window) override;
+  void Show(HWND, bool, bool) override {}
+  void Move(HWND, const Rect&) override {}
+  void Enable(HWND, bool) override {}
+  void Focus(HWND) override {}
+  void Capture(HWND) override {}
+  void SetCursor(HWND window, Cursor cursor) override;
+  std::wstring ClipboardText() override;
+  void SetClipboardText(const std::wstring& text) override;
+  void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) override;
+  Rect WorkArea(const Rect& rect) override;
+  int EventFd() override { return -1; }
+  void ProcessEvents() override {}
+
+ private:
+  struct Frame {
+    SurfacePtr surface;
+    Rect lastArea;
+    Cursor cursor = Cursor::kArrow;
+  };
+
+  std::mutex mutex_;
+  Size screen_;
+  std::wstring clipboard_;
+  std::map<HWND, Frame> frames_;
+};
+
+}  // namespace platform

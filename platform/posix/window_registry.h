@@ -1,0 +1,59 @@
+// Every window of the process by handle. Handles count up and are never given out twice
+// while the process lives, so a handle kept after its window was destroyed is recognised.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/posix/thread_queue.h"
+#include "platform/surface_ptr.h"
+#include "platform/window_system.h"
+
+namespace platform {
+
+struct WindowRecord {
+  // Fixed at creation.
+  std::shared_ptr<ThreadQueue> queue;  // of the owning thread
+  WindowKind kind = WindowKind::kTopLevel;
+  HWND owner = nullptr;
+
+  // Touched only by the owning thread.
+  WindowProcedure* procedure = nullptr;  // nullptr once the window has had kWmNcDestroy
+  Rect rect;
+  bool visible = false;
+  bool enabled = true;
+  bool destroying = false;
+  Rect invalid;             // client coordinates
+  uint64_t paintCount = 0;  // BeginPaint calls, to see whether a paint message was answered
+  SurfacePtr backBuffer;    // client size; made at the first paint after a resize
+
+  Size ClientSize() const { return {rect.Width(), rect.Height()}; }
+  Rect ClientRect() const { return {0, 0, rect.Width(), rect.Height()}; }
+};
+
+class WindowRegistry {
+ public:
+  static WindowRegistry& Instance();
+
+  HWND Add(std::shared_ptr<WindowRecord> record);
+  void Remove(HWND window);
+  std::shared_ptr<WindowRecord> Find(HWND window) const;
+  // The window when it exists and belongs to the calling thread.
+  std::shared_ptr<WindowRecord> FindOwn(HWND window) const;
+  std::vector<HWND> OwnedBy(HWND owner) const;
+  // Queues a message for the window's thread. Done under the registry's lock, so that a
+  // window being destroyed either gets the message before its queue is cleared or not at
+  // all.
+  bool Post(HWND window, const Message& message, bool input);
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<uintptr_t, std::shared_ptr<WindowRecord>> windows_;
+  uintptr_t next_ = 0x10000;
+};
+
+}  // namespace platform

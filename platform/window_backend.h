@@ -1,0 +1,62 @@
+// What a window-system backend provides under platform/window_system.h: native windows,
+// showing pixels, and a source of input. The message queue, timers, painting, focus and
+// capture bookkeeping are shared code above it (platform/posix/), the same for every backend.
+//
+// A backend is chosen once per process (UseHeadlessWindows, or a display backend) and lives
+// until the process ends. Its calls come from the threads that own windows, so it guards
+// its own state.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/window_system.h"
+
+namespace platform {
+
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+
+  // A native window for `window` with the options' kind, owner and rectangle; hidden.
+  virtual bool Create(HWND window, const WindowOptions& options) = 0;
+  virtual void Destroy(HWND window) = 0;
+  virtual void Show(HWND window, bool show, bool activate) = 0;
+  virtual void Move(HWND window, const Rect& rect) = 0;
+  virtual void Enable(HWND window, bool enable) = 0;
+  // Keyboard input goes to `window` (raise and focus the native window).
+  virtual void Focus(HWND window) = 0;
+  // Pointer input goes to `window` wherever the pointer is, until released (nullptr).
+  virtual void Capture(HWND window) = 0;
+  virtual void SetCursor(HWND window, Cursor cursor) = 0;
+  virtual std::wstring ClipboardText() = 0;
+  virtual void SetClipboardText(const std::wstring& text) = 0;
+  // Shows `dirty` (client coordinates) of `surface`, the window's back buffer of client size.
+  // Only that area changed since the last call.
+  virtual void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) = 0;
+  // The usable part of the screen nearest to `rect`, in screen coordinates.
+  virtual Rect WorkArea(const Rect& rect) = 0;
+
+  // A descriptor that becomes readable when backend events wait; -1 when there are none.
+  virtual int EventFd() = 0;
+  // Reads the events that wait (never blocks) and hands them on with DeliverInput and the
+  // other calls below.
+  virtual void ProcessEvents() = 0;
+};
+
+// Chooses the backend for the process; false (and `backend` is dropped) when one was chosen
+// before.
+bool InstallWindowBackend(std::unique_ptr<WindowBackend> backend);
+// The chosen backend, or nullptr.
+WindowBackend* CurrentWindowBackend();
+
+// Input from the backend for `window` (client coordinates in lParam for pointer messages,
+// screen coordinates for kWmMouseWheel, as the desktop sends them): queued for the window's
+// thread like a posted message, and routed when taken from the queue: pointer messages go
+// to the capture window, keyboard messages to the focus window, a disabled or hidden
+// window gets none, and the window the pointer leaves gets kWmMouseLeave. Safe from any
+// thread; false when the window no longer exists.
+bool DeliverInput(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+}  // namespace platform
