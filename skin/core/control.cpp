@@ -409,8 +409,7 @@ void CControlUI::PaintBkImage(cairo_t* cr) {
 }
 
 void CControlUI::PaintBorder(cairo_t* cr) {
-  const uint32_t color =
-      (focused_ && focusBorderColor_ != 0) ? focusBorderColor_ : borderColor_;
+  const uint32_t color = (focused_ && focusBorderColor_ != 0) ? focusBorderColor_ : borderColor_;
   if (color == 0)
     return;
   const Rect& b = borderSize_;

@@ -43,8 +43,7 @@ TFontInfo TFontInfo::Make(std::wstring_view face, int size, bool bold, bool unde
   std::wstring families = font.face;
   families += kFallbackFaces;
   font.description.reset(pango_font_description_new());
-  pango_font_description_set_family(font.description.get(),
-                                    platform::WideToUtf8(families).c_str());
+  pango_font_description_set_family(font.description.get(), platform::WideToUtf8(families).c_str());
   pango_font_description_set_absolute_size(font.description.get(), font.size * PANGO_SCALE);
   pango_font_description_set_weight(font.description.get(),
                                     bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);

@@ -66,12 +66,12 @@ void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double r
 }
 
 // One cell of a nine-grid: `src` of the image into `dst`.
-void DrawCell(cairo_t* cr, cairo_surface_t* image, const Rect& src, const Rect& dst,
-              bool xtiled, bool ytiled, double alpha) {
+void DrawCell(cairo_t* cr, cairo_surface_t* image, const Rect& src, const Rect& dst, bool xtiled,
+              bool ytiled, double alpha) {
   if (src.IsEmpty() || dst.IsEmpty())
     return;
-  cairo_surface_t* cell = cairo_surface_create_for_rectangle(image, src.left, src.top,
-                                                             src.Width(), src.Height());
+  cairo_surface_t* cell =
+      cairo_surface_create_for_rectangle(image, src.left, src.top, src.Width(), src.Height());
   cairo_save(cr);
   cairo_rectangle(cr, dst.left, dst.top, dst.Width(), dst.Height());
   cairo_clip(cr);
@@ -183,8 +183,7 @@ void CRenderEngine::DrawImage(cairo_t* cr, const TImageInfo& image, const Rect& 
   const int left = std::clamp(corner.left, 0, std::min(src.Width(), dest.Width()));
   const int right = std::clamp(corner.right, 0, std::min(src.Width(), dest.Width()) - left);
   const int top = std::clamp(corner.top, 0, std::min(src.Height(), dest.Height()));
-  const int bottom =
-      std::clamp(corner.bottom, 0, std::min(src.Height(), dest.Height()) - top);
+  const int bottom = std::clamp(corner.bottom, 0, std::min(src.Height(), dest.Height()) - top);
 
   const int sx[4] = {src.left, src.left + left, src.right - right, src.right};
   const int sy[4] = {src.top, src.top + top, src.bottom - bottom, src.bottom};
@@ -201,8 +200,8 @@ void CRenderEngine::DrawImage(cairo_t* cr, const TImageInfo& image, const Rect& 
       if (centre && hole)
         continue;
       DrawCell(cr, image.surface.get(), {sx[col], sy[row], sx[col + 1], sy[row + 1]},
-               {dx[col], dy[row], dx[col + 1], dy[row + 1]}, centre && xtiled,
-               centre && ytiled, alpha);
+               {dx[col], dy[row], dx[col + 1], dy[row + 1]}, centre && xtiled, centre && ytiled,
+               alpha);
     }
   }
   cairo_restore(cr);
@@ -280,8 +279,7 @@ void CRenderEngine::DrawLine(cairo_t* cr, Point from, Point to, int width, uint3
   cairo_restore(cr);
 }
 
-void CRenderEngine::DrawRect(cairo_t* cr, const Rect& rc, int width, uint32_t color,
-                             int style) {
+void CRenderEngine::DrawRect(cairo_t* cr, const Rect& rc, int width, uint32_t color, int style) {
   DrawRoundRect(cr, rc, width, Size{}, color, style);
 }
 
@@ -312,8 +310,8 @@ void CRenderEngine::DrawText(cairo_t* cr, const CSkinManagerUI* manager, Rect& r
   std::wstring shown = ApplyLanguageTokens(text);
   const bool singleLine = (style & platform::kDtSingleLine) != 0;
   if (singleLine)
-    std::replace_if(shown.begin(), shown.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; },
-                    L' ');
+    std::replace_if(
+        shown.begin(), shown.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
   const std::string utf8 = platform::WideToUtf8(shown);
   PangoLayout* layout = MakeLayout(cr, manager->GetFont(font), utf8);
 

@@ -85,7 +85,8 @@ class CRenderEngine {
   static void DrawText(cairo_t* cr, const CSkinManagerUI* manager, Rect& rc, std::wstring_view text,
                        uint32_t color, int font, uint32_t style);
   // One line of `text` (tokens applied) in font `font`: width and height in pixels.
-  static Size GetTextSize(cairo_t* cr, const CSkinManagerUI* manager, std::wstring_view text, int font);
+  static Size GetTextSize(cairo_t* cr, const CSkinManagerUI* manager, std::wstring_view text,
+                          int font);
 };
 
 }  // namespace SkinUI

@@ -43,8 +43,7 @@ std::wstring Lower(std::wstring_view text) {
 }
 
 uint64_t PackPoint(Point pt) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(pt.x)) << 32) |
-         static_cast<uint32_t>(pt.y);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(pt.x)) << 32) | static_cast<uint32_t>(pt.y);
 }
 
 Point UnpackPoint(uint64_t packed) {
@@ -210,8 +209,7 @@ const TImageInfo* CSkinManagerUI::GetColorImage(uint32_t color) {
   return image.get();
 }
 
-void CSkinManagerUI::AddDefaultAttributeList(std::wstring_view className,
-                                             std::wstring_view list) {
+void CSkinManagerUI::AddDefaultAttributeList(std::wstring_view className, std::wstring_view list) {
   defaultAttributes_[Lower(className)] = list;
 }
 
@@ -288,8 +286,7 @@ bool CSkinManagerUI::SetNextTabControl(bool forward) {
     return false;
   std::vector<CControlUI*> stops;
   root_->ForEachControl([&stops](CControlUI* c) {
-    if (c->AsContainer() == nullptr && c->IsVisible() && c->IsEnabled() &&
-        c->IsKeyboardEnabled())
+    if (c->AsContainer() == nullptr && c->IsVisible() && c->IsEnabled() && c->IsKeyboardEnabled())
       stops.push_back(c);
     return false;
   });
@@ -328,9 +325,8 @@ uint32_t CSkinManagerUI::NextNativeTimerId() const {
     candidate = (candidate + 1) % 255;
     if (candidate == 0)
       continue;
-    const bool taken = std::any_of(timers_.begin(), timers_.end(), [candidate](const auto& t) {
-      return t->nativeId == candidate;
-    });
+    const bool taken = std::any_of(timers_.begin(), timers_.end(),
+                                   [candidate](const auto& t) { return t->nativeId == candidate; });
     if (!taken)
       return candidate;
   }
