@@ -79,9 +79,14 @@ Rect CComboDropWindow::Build() {
     return {};
   list_->SetPos({0, 0, width, height});
   list_->EnsureVisible(combo_->GetCurSel());
+  const HWND owner = combo_->GetManager()->GetPaintWindow();
+  const Rect ownerRect = platform::GetWindowRect(owner);
   Rect rect{box.left, box.bottom, box.left + width, box.bottom + height};
-  const Rect ownerRect = platform::GetWindowRect(combo_->GetManager()->GetPaintWindow());
   rect.Offset(ownerRect.left, ownerRect.top);
+  // Above the box when the screen has no room below it.
+  const Rect work = platform::GetWorkArea(owner);
+  if (rect.bottom > work.bottom && ownerRect.top + box.top - height >= work.top)
+    rect.Offset(0, -(height + box.Height()));
   return rect;
 }
 
@@ -223,8 +228,9 @@ intptr_t CComboDropWindow::Dispatch(uint32_t message, uintptr_t wParam, intptr_t
       return 0;
     default: {
       intptr_t result = 0;
-      manager_.MessageHandler(message, wParam, lParam, result);
-      return result;
+      if (manager_.MessageHandler(message, wParam, lParam, result))
+        return result;
+      return platform::DefWindowProc(window_, message, wParam, lParam);
     }
   }
 }
