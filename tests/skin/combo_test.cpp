@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -297,6 +298,58 @@ TEST_F(ComboTest, DestroyingTheOwnerWindowTakesTheListAlong) {
   platform::DestroyWindow(window_);
   EXPECT_FALSE(platform::IsWindow(drop));
   EXPECT_FALSE(combo_->IsDropped());
+}
+
+// The pixel at `pt` of a presented frame, 0xAARRGGBB.
+uint32_t PixelOf(cairo_surface_t* frame, platform::Point pt) {
+  cairo_surface_flush(frame);
+  const unsigned char* data = cairo_image_surface_get_data(frame);
+  return reinterpret_cast<const uint32_t*>(data +
+                                           pt.y * cairo_image_surface_get_stride(frame))[pt.x];
+}
+
+// The closed box and the open list with its hot row, written to $QUORVANE_COMBO_PNG (one
+// picture of the window with the list laid over it) to be looked at.
+TEST_F(ComboTest, TheOpenListShowsTheSelectedAndTheHotRow) {
+  AddItems({L"English", L"简体中文", L"Deutsch", L"Français"});
+  combo_->SetAttribute(L"itemselectedbkcolor", L"#FFCCE4F7");
+  combo_->SelectItem(1, false, false);
+  platform::headless::RunUntilIdle();
+  platform::SurfacePtr closed = platform::headless::PresentedFrame(window_);
+  ASSERT_NE(closed, nullptr);
+
+  ASSERT_TRUE(combo_->Activate());
+  const HWND drop = DropWindow();
+  platform::headless::RunUntilIdle();
+  platform::headless::MouseMove(drop, RowCentre(3));
+  platform::headless::RunUntilIdle();
+  platform::SurfacePtr list = platform::headless::PresentedFrame(drop);
+  ASSERT_NE(list, nullptr);
+  const platform::Point selectedRow{3, RowCentre(1).y};
+  const platform::Point hotRow{3, RowCentre(3).y};
+  EXPECT_EQ(PixelOf(list.get(), selectedRow), 0xFFCCE4F7u);
+  EXPECT_EQ(PixelOf(list.get(), hotRow), 0xFFE5F3FFu);
+
+  if (const char* path = std::getenv("QUORVANE_COMBO_PNG")) {
+    const platform::Rect main = platform::GetWindowRect(window_);
+    const platform::Rect open = platform::GetWindowRect(drop);
+    platform::SurfacePtr open_window = platform::headless::PresentedFrame(window_);
+    cairo_surface_t* shot =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * main.Width(), main.Height());
+    cairo_t* cr = cairo_create(shot);
+    cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, closed.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, open_window.get(), main.Width(), 0);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, list.get(), main.Width() + open.left - main.left,
+                             open.top - main.top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    EXPECT_EQ(cairo_surface_write_to_png(shot, path), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(shot);
+  }
 }
 
 }  // namespace
