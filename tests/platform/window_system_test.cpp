@@ -206,6 +206,9 @@ TEST_F(WindowSystem, DestroyedWindowLosesItsMessagesAndTimersAndItsHandleIsRefus
   ASSERT_TRUE(platform::DestroyWindow(window));
   procedure.log.clear();
 
+  platform::AdvanceWindowClock(100);
+  Message left;
+  EXPECT_FALSE(platform::PeekMessage(left)) << "message " << left.message << " is left";
   headless::AdvanceTime(100);
   EXPECT_TRUE(procedure.log.empty());
   EXPECT_FALSE(platform::PostMessage(window, kTestMessage, 2, 0));
