@@ -438,6 +438,25 @@ TEST_F(WindowSystem, OnlyTheDirtyAreaIsPresented) {
   EXPECT_EQ(PixelAt(frame.get(), 59, 39), 0x0000FFu);
 }
 
+TEST_F(WindowSystem, DisplayNewsRepaintsAndMovesTheWindow) {
+  auto& procedure = NewProcedure<FillingProcedure>();
+  HWND window = CreateShown(procedure, {0, 0, 40, 30});
+  procedure.log.clear();
+  std::thread([=] {
+    EXPECT_TRUE(platform::DeliverExposed(window, {0, 0, 5, 5}));
+    EXPECT_TRUE(platform::DeliverMoved(window, {10, 20, 60, 50}));
+  }).join();
+  headless::RunUntilIdle();
+  EXPECT_EQ(platform::GetWindowRect(window), (Rect{10, 20, 60, 50}));
+  ASSERT_EQ(procedure.Of(platform::kWmMove).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmMove)[0].lParam, platform::MakeLParam(10, 20));
+  ASSERT_EQ(procedure.Of(platform::kWmSize).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].lParam, platform::MakeLParam(50, 30));
+  // The exposed corner and then the resized whole, in one paint.
+  EXPECT_EQ(procedure.Of(platform::kWmPaint).size(), 1u);
+  EXPECT_EQ(headless::LastPresentedArea(window), (Rect{0, 0, 50, 30}));
+}
+
 TEST_F(WindowSystem, FocusMovesWithMessagesAndKeysGoToTheFocusWindow) {
   auto& first = NewProcedure();
   auto& second = NewProcedure();
