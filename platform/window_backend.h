@@ -40,8 +40,8 @@ class WindowBackend {
 
   // A descriptor that becomes readable when backend events wait; -1 when there are none.
   virtual int EventFd() = 0;
-  // Reads the events that wait (never blocks) and hands them on with DeliverInput and the
-  // other calls below.
+  // Reads the events that wait (never blocks) and hands them on with DeliverInput,
+  // DeliverExposed and DeliverMoved.
   virtual void ProcessEvents() = 0;
 };
 
@@ -56,7 +56,14 @@ WindowBackend* CurrentWindowBackend();
 // thread like a posted message, and routed when taken from the queue: pointer messages go
 // to the capture window, keyboard messages to the focus window, a disabled or hidden
 // window gets none, and the window the pointer leaves gets kWmMouseLeave. Safe from any
-// thread; false when the window no longer exists.
+// thread; false when the window no longer exists. Other messages a display sends (a close
+// request as kWmSysCommand with kScClose, messages of other programs) come this way too and
+// reach a visible, enabled window.
 bool DeliverInput(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// The display lost `area` (client coordinates) of the window: it is painted again.
+bool DeliverExposed(HWND window, const Rect& area);
+// The window manager moved or resized the window to `rect` (screen coordinates): the window
+// gets kWmMove and kWmSize as from MoveWindow. Both safe from any thread.
+bool DeliverMoved(HWND window, const Rect& rect);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "platform/posix/input_routing.h"
+#include "platform/posix/moved_window.h"
 #include "platform/posix/thread_queue.h"
 #include "platform/posix/window_clock.h"
 #include "platform/posix/window_registry.h"
@@ -32,9 +33,18 @@ bool TakePostedOrInput(ThreadQueue& queue, Message& message) {
     std::optional<ThreadQueue::Posted> posted = queue.TakePosted();
     if (!posted)
       return false;
-    if (posted->input) {
-      RouteInput(queue, posted->message);
-      continue;
+    switch (posted->kind) {
+      case PostKind::kInput:
+        RouteInput(queue, posted->message);
+        continue;
+      case PostKind::kExposed:
+        InvalidateRect(posted->message.window, &posted->area);
+        continue;
+      case PostKind::kMoved:
+        ApplyWindowRect(posted->message.window, posted->area, false);
+        continue;
+      case PostKind::kMessage:
+        break;
     }
     if (posted->message.window && !IsWindow(posted->message.window))
       continue;
@@ -129,10 +139,11 @@ intptr_t DispatchMessage(const Message& message) {
 
 bool PostMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (!window) {
-    ThreadQueue::ForCurrentThread()->Post({nullptr, message, wParam, lParam}, false);
+    ThreadQueue::ForCurrentThread()->Post({nullptr, message, wParam, lParam}, PostKind::kMessage);
     return true;
   }
-  return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam}, false);
+  return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam},
+                                         PostKind::kMessage);
 }
 
 void PostQuitMessage(int exitCode) {
@@ -162,7 +173,16 @@ uint32_t GetTickCount() {
 }
 
 bool DeliverInput(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam}, true);
+  return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam},
+                                         PostKind::kInput);
+}
+
+bool DeliverExposed(HWND window, const Rect& area) {
+  return WindowRegistry::Instance().Post(window, {window, 0, 0, 0}, PostKind::kExposed, area);
+}
+
+bool DeliverMoved(HWND window, const Rect& rect) {
+  return WindowRegistry::Instance().Post(window, {window, 0, 0, 0}, PostKind::kMoved, rect);
 }
 
 }  // namespace platform

@@ -58,10 +58,10 @@ void ThreadQueue::Wake() {
   [[maybe_unused]] ssize_t written = ::write(wake_.Get(), &one, sizeof one);
 }
 
-void ThreadQueue::Post(const Message& message, bool input) {
+void ThreadQueue::Post(const Message& message, PostKind kind, const Rect& area) {
   {
     std::lock_guard lock(mutex_);
-    posted_.push_back({message, input});
+    posted_.push_back({message, kind, area});
   }
   Wake();
 }

@@ -26,6 +26,14 @@ struct ThreadInputState {
   HWND hover = nullptr;
 };
 
+// What a queued entry is: a posted message, input to route, or news from the backend.
+enum class PostKind {
+  kMessage,
+  kInput,
+  kExposed,  // the area (client coordinates) must be painted again
+  kMoved,    // the window manager moved or resized the window to the area
+};
+
 class ThreadQueue {
  public:
   // The calling thread's queue, made on first use.
@@ -40,13 +48,14 @@ class ThreadQueue {
   bool IsOwnedByCallingThread() const { return owner_ == std::this_thread::get_id(); }
 
   // Any thread.
-  void Post(const Message& message, bool input);
+  void Post(const Message& message, PostKind kind, const Rect& area = {});
   void PostQuit(int exitCode);
 
   // The owning thread, from here on.
   struct Posted {
     Message message;
-    bool input = false;
+    PostKind kind = PostKind::kMessage;
+    Rect area;
   };
   std::optional<Posted> TakePosted();
   std::optional<int> TakeQuit();

@@ -45,12 +45,12 @@ std::vector<HWND> WindowRegistry::OwnedBy(HWND owner) const {
   return owned;
 }
 
-bool WindowRegistry::Post(HWND window, const Message& message, bool input) {
+bool WindowRegistry::Post(HWND window, const Message& message, PostKind kind, const Rect& area) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(reinterpret_cast<uintptr_t>(window));
   if (it == windows_.end())
     return false;
-  it->second->queue->Post(message, input);
+  it->second->queue->Post(message, kind, area);
   return true;
 }
 

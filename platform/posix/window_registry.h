@@ -48,7 +48,7 @@ class WindowRegistry {
   // Queues a message for the window's thread. Done under the registry's lock, so that a
   // window being destroyed either gets the message before its queue is cleared or not at
   // all.
-  bool Post(HWND window, const Message& message, bool input);
+  bool Post(HWND window, const Message& message, PostKind kind, const Rect& area = {});
 
  private:
   mutable std::mutex mutex_;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/posix/moved_window.h"
 #include "platform/posix/thread_queue.h"
 #include "platform/posix/window_registry.h"
 #include "platform/window_backend.h"
@@ -174,12 +175,17 @@ bool IsWindowEnabled(HWND window) {
 }
 
 bool MoveWindow(HWND window, const Rect& rect) {
+  return ApplyWindowRect(window, rect, true);
+}
+
+bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || record->destroying || rect.Width() < 0 || rect.Height() < 0)
     return false;
   const Size oldSize = record->ClientSize();
   record->rect = rect;
-  CurrentWindowBackend()->Move(window, rect);
+  if (moveNativeWindow)
+    CurrentWindowBackend()->Move(window, rect);
   SendMessage(window, kWmMove, 0, MakeLParam(rect.left, rect.top));
   const Size size = record->ClientSize();
   if (size != oldSize && IsWindow(window)) {

@@ -1,0 +1,14 @@
+// A window's new rectangle, from MoveWindow or from the window manager.
+#pragma once
+
+#include "platform/geometry.h"
+#include "platform/window_system.h"
+
+namespace platform {
+
+// Records `rect`, tells the backend when `moveNativeWindow` (not when the window manager
+// moved it already), sends kWmMove and, when the size changed, drops the back buffer,
+// invalidates the window and sends kWmSize. Owning thread only.
+bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow);
+
+}  // namespace platform
