@@ -4,9 +4,15 @@
 #include <clocale>
 
 // Fontconfig keeps its configuration and font caches for the life of the process (Pango's
-// font map holds them); the leak checker is not to count them as the program's leaks.
+// font map holds them), and Pango loads them on a thread of its own with synchronisation the
+// thread sanitizer cannot see (the libraries are not instrumented); neither is a fault of ours.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
+}
+
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\n"
+         "called_from_lib:libfontconfig.so\n";
 }
 
 int main(int argc, char** argv) {
