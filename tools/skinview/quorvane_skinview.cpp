@@ -1,0 +1,148 @@
+// quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...]
+//                   [-png=OUT.png]
+//
+// Builds a skin in a headless window as the installer would, paints it, optionally writes
+// the frame as a PNG and prints the control tree. Skins come from the archive built into
+// this program (the installer's own), an archive file or a folder. Exits 0 when shown,
+// 1 when the skin does not build, 2 for a bad command line or selection.
+#include <clocale>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/embedded_resource.h"
+#include "platform/headless_windows.h"
+#include "platform/number_text.h"
+#include "platform/text_encoding.h"
+#include "skin/archive/skin_resources.h"
+#include "tools/skinview/skin_preview.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...] "
+    "[-png=OUT.png]\n";
+
+struct Selection {
+  std::wstring name;
+  int index = 0;
+};
+
+struct Options {
+  std::wstring skin;
+  std::optional<std::string> archive;
+  std::optional<std::string> folder;
+  std::vector<Selection> selections;
+  std::optional<std::string> png;
+};
+
+bool ParseSelection(const std::string& text, Selection& selection) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0)
+    return false;
+  const std::string index = text.substr(colon + 1);
+  if (index.empty() || index.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  auto number = platform::ParseLeadingInt32(platform::Utf8ToWide(index));
+  if (!number)
+    return false;
+  selection = {platform::Utf8ToWide(text.substr(0, colon)), *number};
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("-archive=")) {
+      options.archive = arg.substr(9);
+    } else if (arg.starts_with("-folder=")) {
+      options.folder = arg.substr(8);
+    } else if (arg.starts_with("-select=")) {
+      Selection selection;
+      if (!ParseSelection(arg.substr(8), selection))
+        return false;
+      options.selections.push_back(std::move(selection));
+    } else if (arg.starts_with("-png=")) {
+      options.png = arg.substr(5);
+    } else if (arg.starts_with("-")) {
+      return false;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 1 || (options.archive && options.folder))
+    return false;
+  options.skin = platform::Utf8ToWide(positional[0]);
+  return true;
+}
+
+// Points the skin resources at the folder, the archive file or the built-in archive.
+bool UseResources(const Options& options) {
+  SkinUI::SetResourceArchiveKind(SkinUI::ResourceArchiveKind::kSevenZip);
+  if (options.folder) {
+    SkinUI::SetResourcePath(platform::FromNativePath(*options.folder));
+    return true;
+  }
+  if (options.archive) {
+    const std::filesystem::path path(*options.archive);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    SkinUI::SetResourcePath(platform::FromNativePath(folder.string()));
+    SkinUI::SetResourceArchiveFile(platform::FromNativePath(path.filename().string()), true);
+    return true;
+  }
+  const auto bytes = platform::FindEmbeddedResource("ZIPRES", 147);
+  if (bytes.empty())
+    return false;
+  SkinUI::SetResourceArchive(bytes.data(), bytes.size());
+  return true;
+}
+
+int Run(const Options& options) {
+  if (!UseResources(options)) {
+    std::cerr << "quorvane-skinview: no skin archive is built into this program\n";
+    return 1;
+  }
+  platform::UseHeadlessWindows();
+  SkinView::CSkinPreview preview;
+  std::wstring error;
+  if (!preview.Build(options.skin, error)) {
+    std::cerr << "quorvane-skinview: " << platform::WideToUtf8(error) << '\n';
+    return 1;
+  }
+  for (const Selection& selection : options.selections) {
+    const std::string name = platform::WideToUtf8(selection.name);
+    switch (preview.Select(selection.name, selection.index)) {
+      case SkinView::SelectResult::kSelected:
+        break;
+      case SkinView::SelectResult::kUnknownName:
+        std::cerr << "quorvane-skinview: no tab layout or combo box named " << name << '\n';
+        return 2;
+      case SkinView::SelectResult::kBadIndex:
+        std::cerr << "quorvane-skinview: " << name << " has no page " << selection.index << '\n';
+        return 2;
+    }
+  }
+  preview.Paint();
+  if (options.png && !preview.WritePng(*options.png)) {
+    std::cerr << "quorvane-skinview: cannot write " << *options.png << '\n';
+    return 1;
+  }
+  preview.WriteTree(std::cout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return Run(options);
+}
