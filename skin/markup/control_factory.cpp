@@ -5,6 +5,7 @@
 #include "skin/controls/button.h"
 #include "skin/controls/check_box.h"
 #include "skin/controls/combo.h"
+#include "skin/controls/edit.h"
 #include "skin/controls/label.h"
 #include "skin/controls/list_label_element.h"
 #include "skin/controls/option.h"
@@ -42,7 +43,7 @@ constexpr std::array kControls = {
     Entry{L"CheckBox", &Make<CCheckBoxUI>},
     Entry{L"Progress", &Make<CProgressUI>},
     Entry{L"Slider", &Make<CControlUI>},
-    Entry{L"Edit", &Make<CControlUI>},
+    Entry{L"Edit", &Make<CEditUI>},
     Entry{L"RichEdit", &Make<CControlUI>},
     Entry{L"Combo", &Make<CComboUI>},
     Entry{L"ComboBox", &Make<CComboUI>},

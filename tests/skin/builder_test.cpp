@@ -81,7 +81,7 @@ TEST_F(SkinBuilderTest, EveryElementOfTheTableBuildsItsClass) {
       {L"ListLabelElement", L"ListLabelElement"},
       // Classes the skins never use are plain controls that still take their attributes.
       {L"Text", L"Control"},
-      {L"Edit", L"Control"},
+      {L"Edit", L"Edit"},
       {L"Slider", L"Control"},
       {L"RichEdit", L"Control"},
       {L"DateTime", L"Control"},
