@@ -79,9 +79,9 @@ TEST_F(SkinBuilderTest, EveryElementOfTheTableBuildsItsClass) {
       {L"HBox", L"HorizontalLayout"},
       {L"TabLayout", L"TabLayout"},
       {L"ListLabelElement", L"ListLabelElement"},
+      {L"Edit", L"Edit"},
       // Classes the skins never use are plain controls that still take their attributes.
       {L"Text", L"Control"},
-      {L"Edit", L"Edit"},
       {L"Slider", L"Control"},
       {L"RichEdit", L"Control"},
       {L"DateTime", L"Control"},
