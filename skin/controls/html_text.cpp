@@ -11,7 +11,7 @@
 #include "platform/win_defs.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/core/attribute_values.h"
-#include "skin/core/skin_manager.h"
+#include "skin/core/render_engine.h"
 
 namespace SkinUI {
 namespace {
@@ -107,63 +107,8 @@ std::string CHtmlText::ToPangoMarkup(std::wstring_view text) {
 
 void CHtmlText::Draw(cairo_t* cr, const CSkinManagerUI* manager, Rect& rc, std::wstring_view text,
                      uint32_t color, int font, uint32_t style) {
-  if (manager == nullptr)
-    return;
-  const TFontInfo& info = manager->GetFont(font);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  pango_layout_set_font_description(layout, info.description.get());
-  std::string markup = ToPangoMarkup(ApplyLanguageTokens(text));
-  if (info.underline)
-    markup = "<u>" + markup + "</u>";
-  pango_layout_set_markup(layout, markup.c_str(), static_cast<int>(markup.size()));
-
-  const bool singleLine = (style & platform::kDtSingleLine) != 0;
-  const bool wrap = !singleLine && (style & platform::kDtWordBreak);
-  const bool ellipsis = (style & platform::kDtEndEllipsis) != 0;
-  if (singleLine)
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-  if ((wrap || ellipsis) && rc.Width() > 0) {
-    pango_layout_set_width(layout, rc.Width() * PANGO_SCALE);
-    if (wrap)
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    else
-      pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_alignment(layout, (style & platform::kDtCenter)  ? PANGO_ALIGN_CENTER
-                                       : (style & platform::kDtRight) ? PANGO_ALIGN_RIGHT
-                                                                      : PANGO_ALIGN_LEFT);
-  }
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  const bool aligned = pango_layout_get_width(layout) >= 0;
-  if (style & platform::kDtCalcRect) {
-    rc.right = rc.left + (aligned ? std::min(logical.width, rc.Width()) : logical.width);
-    rc.bottom = rc.top + logical.height;
-    g_object_unref(layout);
-    return;
-  }
-  double x = rc.left;
-  if (!aligned) {
-    x -= logical.x;
-    if (style & platform::kDtCenter)
-      x += (rc.Width() - logical.width) / 2;
-    else if (style & platform::kDtRight)
-      x += rc.Width() - logical.width;
-  }
-  double y = rc.top;
-  if (singleLine && (style & platform::kDtVCenter))
-    y += (rc.Height() - logical.height) / 2;
-  else if (singleLine && (style & platform::kDtBottom))
-    y += rc.Height() - logical.height;
-
-  cairo_save(cr);
-  cairo_rectangle(cr, rc.left, rc.top, rc.Width(), rc.Height());
-  cairo_clip(cr);
-  cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                       (color & 0xFF) / 255.0);
-  cairo_move_to(cr, x, y);
-  pango_cairo_show_layout(cr, layout);
-  cairo_restore(cr);
-  g_object_unref(layout);
+  CRenderEngine::DrawMarkupText(cr, manager, rc, ToPangoMarkup(ApplyLanguageTokens(text)), color,
+                                font, style);
 }
 
 }  // namespace SkinUI

@@ -308,12 +308,32 @@ void CRenderEngine::DrawText(cairo_t* cr, const CSkinManagerUI* manager, Rect& r
   if (manager == nullptr)
     return;
   std::wstring shown = ApplyLanguageTokens(text);
-  const bool singleLine = (style & platform::kDtSingleLine) != 0;
-  if (singleLine)
+  if (style & platform::kDtSingleLine)
     std::replace_if(
         shown.begin(), shown.end(), [](wchar_t c) { return c == L'\r' || c == L'\n'; }, L' ');
   const std::string utf8 = platform::WideToUtf8(shown);
-  PangoLayout* layout = MakeLayout(cr, manager->GetFont(font), utf8);
+  DrawLayout(cr, MakeLayout(cr, manager->GetFont(font), utf8), rc, color, style);
+}
+
+void CRenderEngine::DrawMarkupText(cairo_t* cr, const CSkinManagerUI* manager, Rect& rc,
+                                   const std::string& markup, uint32_t color, int font,
+                                   uint32_t style) {
+  if (manager == nullptr)
+    return;
+  const TFontInfo& info = manager->GetFont(font);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_layout_set_font_description(layout, info.description.get());
+  const std::string shown = info.underline ? "<u>" + markup + "</u>" : markup;
+  pango_layout_set_markup(layout, shown.c_str(), static_cast<int>(shown.size()));
+  if (style & platform::kDtSingleLine)
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+  DrawLayout(cr, layout, rc, color, style);
+}
+
+// Lays out, measures or draws a layout with the kDt* flags, and releases it.
+void CRenderEngine::DrawLayout(cairo_t* cr, PangoLayout* layout, Rect& rc, uint32_t color,
+                               uint32_t style) {
+  const bool singleLine = (style & platform::kDtSingleLine) != 0;
 
   const bool wrap = !singleLine && (style & platform::kDtWordBreak);
   const bool ellipsis = (style & platform::kDtEndEllipsis) != 0;

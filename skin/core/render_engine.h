@@ -15,6 +15,8 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+typedef struct _PangoLayout PangoLayout;
+
 namespace SkinUI {
 
 class CSkinManagerUI;
@@ -84,9 +86,16 @@ class CRenderEngine {
   // becomes the text's extent from its top-left corner.
   static void DrawText(cairo_t* cr, const CSkinManagerUI* manager, Rect& rc, std::wstring_view text,
                        uint32_t color, int font, uint32_t style);
+  // As DrawText, for text already written as Pango markup (UTF-8, tokens applied).
+  static void DrawMarkupText(cairo_t* cr, const CSkinManagerUI* manager, Rect& rc,
+                             const std::string& markup, uint32_t color, int font, uint32_t style);
   // One line of `text` (tokens applied) in font `font`: width and height in pixels.
   static Size GetTextSize(cairo_t* cr, const CSkinManagerUI* manager, std::wstring_view text,
                           int font);
+
+ private:
+  static void DrawLayout(cairo_t* cr, PangoLayout* layout, Rect& rc, uint32_t color,
+                         uint32_t style);
 };
 
 }  // namespace SkinUI
