@@ -26,16 +26,19 @@ enum class HeadlessClock {
 };
 
 // Chooses the headless backend for the process with a screen of `screen`; HasWindowSystem()
-// is true afterwards. Called again, it starts over with the new screen and an empty
-// clipboard. The manual clock, once chosen, stays. False when another backend is in use.
+// is true afterwards. Called again, it starts over with the new screen, an empty clipboard
+// and no compositor. The manual clock, once chosen, stays. False when another backend is in use.
 bool UseHeadlessWindows(Size screen = {1280, 800}, HeadlessClock clock = HeadlessClock::kManual);
 
 namespace headless {
 
 enum class Button { kLeft, kRight };
 
-// Pointer input at client coordinates of `window`. The button and modifier state (Shift,
-// Control) of earlier injections is carried in wParam as the desktop does.
+// Pointer input at client coordinates of `window` as it stands when injected (the point on
+// the screen is what counts, so moves injected while dragging the window follow the
+// pointer, not the moving window). A press is first hit-tested by top-level windows
+// (kWmNcHitTest). The button and modifier state (Shift, Control) of earlier injections is
+// carried in wParam as the desktop does.
 void MouseMove(HWND window, Point point);
 void MouseDown(HWND window, Point point, Button button = Button::kLeft);
 void MouseUp(HWND window, Point point, Button button = Button::kLeft);
@@ -58,6 +61,12 @@ void PressKey(HWND window, uint32_t virtualKey);
 // One kWmChar per character.
 void TypeText(HWND window, const std::wstring& text);
 
+// A message another program sends the window; it arrives only if the window allows it.
+void PostExternalMessage(HWND window, uint32_t message, uint32_t wParam, uint32_t lParam);
+
+// Whether windows with per-pixel alpha are blended (HasCompositor); none until set.
+void SetCompositor(bool present);
+
 // Dispatches the calling thread's messages, paints and due timers until none is left. When
 // a quit message comes, stops there and gives its exit code.
 std::optional<int> RunUntilIdle();
@@ -71,6 +80,8 @@ SurfacePtr PresentedFrame(HWND window);
 // The area of the window's last present; empty before the first.
 Rect LastPresentedArea(HWND window);
 Cursor CurrentCursor(HWND window);
+// The icon the window was given last.
+std::optional<IconImage> WindowIcon(HWND window);
 bool WriteFramePng(HWND window, const std::string& path);
 bool WriteSurfacePng(cairo_surface_t* surface, const std::string& path);
 

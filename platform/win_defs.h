@@ -50,12 +50,36 @@ inline constexpr uint32_t kWmRButtonUp = 0x0205;
 inline constexpr uint32_t kWmContextMenu = 0x007B;
 inline constexpr uint32_t kWmMouseWheel = 0x020A;
 inline constexpr uint32_t kWmCaptureChanged = 0x0215;
+inline constexpr uint32_t kWmEnterSizeMove = 0x0231;
 inline constexpr uint32_t kWmExitSizeMove = 0x0232;
 inline constexpr uint32_t kWmMouseHover = 0x02A1;
 inline constexpr uint32_t kWmMouseLeave = 0x02A3;
 inline constexpr uint32_t kWmPaste = 0x0302;
 inline constexpr uint32_t kWmUser = 0x0400;
 inline constexpr uint32_t kWmApp = 0x8000;
+
+// The message another program of the product may send a window (a second installer asking
+// the running one to come forward); messages from other programs are refused unless the
+// window allows them (platform::AllowExternalMessage).
+inline constexpr uint32_t kWmInstallerActivate = 1224;
+
+// Answers to kWmNcHitTest: which part of the window a screen point is on.
+inline constexpr intptr_t kHtNowhere = 0;
+inline constexpr intptr_t kHtClient = 1;
+inline constexpr intptr_t kHtCaption = 2;
+inline constexpr intptr_t kHtLeft = 10;
+inline constexpr intptr_t kHtRight = 11;
+inline constexpr intptr_t kHtTop = 12;
+inline constexpr intptr_t kHtTopLeft = 13;
+inline constexpr intptr_t kHtTopRight = 14;
+inline constexpr intptr_t kHtBottom = 15;
+inline constexpr intptr_t kHtBottomLeft = 16;
+inline constexpr intptr_t kHtBottomRight = 17;
+
+// kWmSize wParam: how the window changed.
+inline constexpr uintptr_t kSizeRestored = 0;
+inline constexpr uintptr_t kSizeMinimized = 1;
+inline constexpr uintptr_t kSizeMaximized = 2;
 
 // Mouse-message key state (wParam) and the packing of a point into lParam.
 inline constexpr uintptr_t kMkLButton = 0x0001;
@@ -80,16 +104,40 @@ inline constexpr uint32_t kVkReturn = 0x0D;
 inline constexpr uint32_t kVkShift = 0x10;
 inline constexpr uint32_t kVkControl = 0x11;
 inline constexpr uint32_t kVkMenu = 0x12;  // Alt
+inline constexpr uint32_t kVkPause = 0x13;
+inline constexpr uint32_t kVkCapital = 0x14;  // Caps Lock
 inline constexpr uint32_t kVkEscape = 0x1B;
 inline constexpr uint32_t kVkSpace = 0x20;
+inline constexpr uint32_t kVkPrior = 0x21;  // Page Up
+inline constexpr uint32_t kVkNext = 0x22;   // Page Down
 inline constexpr uint32_t kVkEnd = 0x23;
 inline constexpr uint32_t kVkHome = 0x24;
 inline constexpr uint32_t kVkLeft = 0x25;
 inline constexpr uint32_t kVkUp = 0x26;
 inline constexpr uint32_t kVkRight = 0x27;
 inline constexpr uint32_t kVkDown = 0x28;
+inline constexpr uint32_t kVkInsert = 0x2D;
 inline constexpr uint32_t kVkDelete = 0x2E;
+inline constexpr uint32_t kVkNumpad0 = 0x60;  // to 0x69, Numpad 9
+inline constexpr uint32_t kVkMultiply = 0x6A;
+inline constexpr uint32_t kVkAdd = 0x6B;
+inline constexpr uint32_t kVkSubtract = 0x6D;
+inline constexpr uint32_t kVkDecimal = 0x6E;
+inline constexpr uint32_t kVkDivide = 0x6F;
+inline constexpr uint32_t kVkF1 = 0x70;  // to 0x7B, F12
 inline constexpr uint32_t kVkF4 = 0x73;
+inline constexpr uint32_t kVkNumLock = 0x90;
+inline constexpr uint32_t kVkOem1 = 0xBA;       // ;:
+inline constexpr uint32_t kVkOemPlus = 0xBB;    // =+
+inline constexpr uint32_t kVkOemComma = 0xBC;   // ,<
+inline constexpr uint32_t kVkOemMinus = 0xBD;   // -_
+inline constexpr uint32_t kVkOemPeriod = 0xBE;  // .>
+inline constexpr uint32_t kVkOem2 = 0xBF;       // /?
+inline constexpr uint32_t kVkOem3 = 0xC0;       // `~
+inline constexpr uint32_t kVkOem4 = 0xDB;       // [{
+inline constexpr uint32_t kVkOem5 = 0xDC;       // \|
+inline constexpr uint32_t kVkOem6 = 0xDD;       // ]}
+inline constexpr uint32_t kVkOem7 = 0xDE;       // '"
 
 // System commands (wParam of kWmSysCommand).
 inline constexpr uintptr_t kScMinimize = 0xF020;

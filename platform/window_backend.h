@@ -8,12 +8,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/geometry.h"
 #include "platform/window_system.h"
 
 namespace platform {
+
+enum class WindowState { kNormal, kMinimized, kMaximized };
 
 class WindowBackend {
  public:
@@ -24,6 +27,11 @@ class WindowBackend {
   virtual void Destroy(HWND window) = 0;
   virtual void Show(HWND window, bool show, bool activate) = 0;
   virtual void Move(HWND window, const Rect& rect) = 0;
+  // Minimised windows leave the screen (a maximised one is moved by the shared code).
+  virtual void SetState(HWND window, WindowState state) = 0;
+  // Clips the native window to `region` (window coordinates); none: the whole rectangle.
+  virtual void SetRegion(HWND window, const std::optional<WindowRegion>& region) = 0;
+  virtual void SetIcon(HWND window, const IconImage& icon) = 0;
   virtual void Enable(HWND window, bool enable) = 0;
   // Keyboard input goes to `window` (raise and focus the native window).
   virtual void Focus(HWND window) = 0;
@@ -37,6 +45,15 @@ class WindowBackend {
   virtual void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) = 0;
   // The usable part of the screen nearest to `rect`, in screen coordinates.
   virtual Rect WorkArea(const Rect& rect) = 0;
+  // The size of the display's default screen; none without a display.
+  virtual std::optional<Size> DisplaySize() = 0;
+  // Whether windows with per-pixel alpha are blended (a compositing manager runs).
+  virtual bool HasCompositor() = 0;
+  // The left button went down at `screen` on the caption (kHtCaption) or a border of
+  // `window`: true when the window manager takes over the move or resize from here (the
+  // backend then reports the result with DeliverMoved); false to have the shared code follow
+  // the pointer, with the pointer captured, until the button is released.
+  virtual bool BeginSizeMove(HWND window, intptr_t hitTest, Point screen) = 0;
 
   // A descriptor that becomes readable when backend events wait; -1 when there are none.
   virtual int EventFd() = 0;
@@ -60,6 +77,13 @@ WindowBackend* CurrentWindowBackend();
 // request as kWmSysCommand with kScClose, messages of other programs) come this way too and
 // reach a visible, enabled window.
 bool DeliverInput(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Pointer input at a screen point: the client coordinates are worked out when the message is
+// taken from the queue, so a window that moved meanwhile (while being dragged) gets the
+// point where the pointer really was.
+bool DeliverPointer(HWND window, uint32_t message, uintptr_t wParam, Point screen);
+// A message another program sent the window: delivered only when the window allows that
+// message number (AllowExternalMessage), with the two numbers as wParam and lParam.
+bool DeliverExternalMessage(HWND window, uint32_t message, uint32_t wParam, uint32_t lParam);
 // The display lost `area` (client coordinates) of the window: it is painted again.
 bool DeliverExposed(HWND window, const Rect& area);
 // The window manager moved or resized the window to `rect` (screen coordinates): the window

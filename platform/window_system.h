@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/win_defs.h"
+#include "platform/window_region.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -38,7 +41,7 @@ class WindowProcedure {
 enum class WindowKind {
   kTopLevel,  // an application window or dialog, borderless: the skin draws everything
   kPopup,     // a drop-down list: no taskbar entry, never takes the focus from its owner
-  kShadow,    // a window's drop shadow: per-pixel alpha, mouse passes through
+  kShadow,    // a window's drop shadow: per-pixel alpha, mouse passes through, never focused
 };
 
 struct WindowOptions {
@@ -73,6 +76,21 @@ bool IsWindowEnabled(HWND window);
 bool MoveWindow(HWND window, const Rect& rect);
 Rect GetWindowRect(HWND window);
 Size GetClientSize(HWND window);
+// Minimised and maximised windows. MinimizeWindow sends kWmSize with kSizeMinimized (lParam
+// 0) and the window is not painted until restored; MaximizeWindow keeps the window's
+// rectangle and covers the work area, sending kWmMove and kWmSize with kSizeMaximized;
+// RestoreWindow brings back the kept rectangle (or the state before a minimise) with
+// kWmSize kSizeRestored (or kSizeMaximized when it returns to a maximised state). The
+// default handling of kWmSysCommand kScMinimize, kScMaximize and kScRestore calls these.
+void MinimizeWindow(HWND window);
+void MaximizeWindow(HWND window);
+void RestoreWindow(HWND window);
+bool IsIconic(HWND window);
+bool IsZoomed(HWND window);
+// The window's shape (window coordinates); none: the whole rectangle. The display shows
+// only the pixels inside, and pointer input outside it goes to what is behind.
+void SetWindowRegion(HWND window, std::optional<WindowRegion> region);
+std::optional<WindowRegion> GetWindowRegion(HWND window);
 // The usable part of the screen the window is on (the whole screen where the backend knows
 // no panels), in screen coordinates.
 Rect GetWorkArea(HWND window);
@@ -95,6 +113,31 @@ void SetCursor(HWND window, Cursor cursor);
 // Text of the clipboard; empty where the backend has none.
 std::wstring GetClipboardText();
 void SetClipboardText(const std::wstring& text);
+
+// Whether the desktop blends windows with per-pixel alpha, so that a shadow window can be
+// shown; without it there is no shadow (a shadow window would show black).
+bool HasCompositor();
+// Shows `surface` (CAIRO_FORMAT_ARGB32, premultiplied, the window's client size) as the
+// whole content of a shadow window, blended over what is behind. Its place is the window's
+// rectangle (MoveWindow). False for another kind of window or another size.
+bool UpdateLayeredWindow(HWND window, cairo_surface_t* surface);
+
+// A window icon: `argb` holds width x height pixels, row by row, as 0xAARRGGBB (straight
+// alpha, not premultiplied).
+struct IconImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
+void SetWindowIcon(HWND window, const IconImage& icon);
+// The PNG built into the executable as resource "ICON" `id`, decoded; none when there is no
+// such resource or it is not a PNG.
+std::optional<IconImage> LoadIconResource(int id);
+
+// Messages from other programs (an X client message naming the window) reach the window
+// only for the message numbers it allows, and carry two 32-bit numbers as wParam and
+// lParam, never anything a procedure could take for a pointer of this process.
+void AllowExternalMessage(HWND window, uint32_t message);
 
 // Painting. Invalidated areas add up; kWmPaint comes when the window is visible and its
 // thread has no posted message, input or quit request waiting (timers come after paints).
@@ -126,8 +169,21 @@ void PostQuitMessage(int exitCode);
 // belongs to another thread.
 intptr_t SendMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // What a window does with a message its procedure leaves alone: kWmClose destroys the
-// window, kWmSysCommand with kScClose sends kWmClose, Alt+F4 (kWmSysKeyDown) sends that
-// command, kWmPaint validates; 0 for all.
+// window, kWmSysCommand with kScClose sends kWmClose and kScMinimize, kScMaximize and
+// kScRestore change the window's state, Alt+F4 (kWmSysKeyDown) sends the close command,
+// kWmPaint validates; kWmNcHitTest answers kHtClient; kWmSetCursor (lParam: the hit-test
+// code in the low word) shows the sizing cursor of a border code and the arrow otherwise,
+// answering 1; 0 for the rest.
+//
+// Pointer input of a top-level window that has no capture first asks the window where the
+// point is: kWmNcHitTest with the screen point in lParam (MakeLParam). For a left press,
+// kHtClient delivers the press; kHtCaption starts moving the window with the pointer and a
+// border code (kHtLeft to kHtBottomRight) resizing it at that border, until the button is
+// released (kWmEnterSizeMove before, kWmExitSizeMove after; the window hears kWmMove and
+// kWmSize as it changes, and no pointer message meanwhile); kHtNowhere (or any other
+// answer) drops the press. For a move, a border code shows its sizing cursor and the move
+// counts as leaving the client area; otherwise the window gets kWmSetCursor (wParam: the
+// window, lParam: the code and kWmMouseMove in the high word), then the move.
 intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Timers deliver kWmTimer (wParam = id) through the queue, after other messages, at most

@@ -18,12 +18,29 @@ SurfacePtr NewSurface(int width, int height) {
   return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
 }
 
+// What the display would not show of the window: the pixels outside its region.
+void ClearOutside(cairo_surface_t* surface, const WindowRegion& region) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    for (int x = 0; x < width; ++x) {
+      if (!region.Contains({x, y}))
+        row[x] = 0;
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+}
+
 }  // namespace
 
 void HeadlessBackend::Reset(Size screen) {
   std::lock_guard lock(mutex_);
   screen_ = screen;
   clipboard_.clear();
+  compositor_ = false;
 }
 
 SurfacePtr HeadlessBackend::PresentedFrame(HWND window) {
@@ -36,7 +53,46 @@ SurfacePtr HeadlessBackend::PresentedFrame(HWND window) {
   const int height = cairo_image_surface_get_height(frame);
   SurfacePtr copy = NewSurface(width, height);
   CopyArea(frame, copy.get(), {0, 0, width, height});
+  if (it->second.region)
+    ClearOutside(copy.get(), *it->second.region);
   return copy;
+}
+
+void HeadlessBackend::SetCompositor(bool present) {
+  std::lock_guard lock(mutex_);
+  compositor_ = present;
+}
+
+bool HeadlessBackend::HasCompositor() {
+  std::lock_guard lock(mutex_);
+  return compositor_;
+}
+
+std::optional<IconImage> HeadlessBackend::IconOf(HWND window) {
+  std::lock_guard lock(mutex_);
+  auto it = frames_.find(window);
+  return it == frames_.end() ? std::nullopt : it->second.icon;
+}
+
+WindowState HeadlessBackend::StateOf(HWND window) {
+  std::lock_guard lock(mutex_);
+  auto it = frames_.find(window);
+  return it == frames_.end() ? WindowState::kNormal : it->second.state;
+}
+
+void HeadlessBackend::SetState(HWND window, WindowState state) {
+  std::lock_guard lock(mutex_);
+  frames_[window].state = state;
+}
+
+void HeadlessBackend::SetRegion(HWND window, const std::optional<WindowRegion>& region) {
+  std::lock_guard lock(mutex_);
+  frames_[window].region = region;
+}
+
+void HeadlessBackend::SetIcon(HWND window, const IconImage& icon) {
+  std::lock_guard lock(mutex_);
+  frames_[window].icon = icon;
 }
 
 Rect HeadlessBackend::LastPresentedArea(HWND window) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/surface_ptr.h"
@@ -15,10 +16,14 @@ class HeadlessBackend : public WindowBackend {
  public:
   explicit HeadlessBackend(Size screen) : screen_(screen) {}
 
-  // Starts over with another screen and an empty clipboard.
+  // Starts over with another screen, an empty clipboard and no compositor.
   void Reset(Size screen);
-  // A copy of the window's last presented frame; nullptr before its first present.
+  // A copy of the window's last presented frame, transparent outside the window's region;
+  // nullptr before its first present.
   SurfacePtr PresentedFrame(HWND window);
+  void SetCompositor(bool present);
+  std::optional<IconImage> IconOf(HWND window);
+  WindowState StateOf(HWND window);
   // The area of the last present; empty before the first.
   Rect LastPresentedArea(HWND window);
   Cursor CursorOf(HWND window);
@@ -27,6 +32,9 @@ class HeadlessBackend : public WindowBackend {
   void Destroy(HWND window) override;
   void Show(HWND, bool, bool) override {}
   void Move(HWND, const Rect&) override {}
+  void SetState(HWND window, WindowState state) override;
+  void SetRegion(HWND window, const std::optional<WindowRegion>& region) override;
+  void SetIcon(HWND window, const IconImage& icon) override;
   void Enable(HWND, bool) override {}
   void Focus(HWND) override {}
   void Capture(HWND) override {}
@@ -35,6 +43,11 @@ class HeadlessBackend : public WindowBackend {
   void SetClipboardText(const std::wstring& text) override;
   void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) override;
   Rect WorkArea(const Rect& rect) override;
+  // No display: the screen the tests chose is not a display to report.
+  std::optional<Size> DisplaySize() override { return std::nullopt; }
+  bool HasCompositor() override;
+  // The shared code follows the injected pointer.
+  bool BeginSizeMove(HWND, intptr_t, Point) override { return false; }
   int EventFd() override { return -1; }
   void ProcessEvents() override {}
 
@@ -43,11 +56,15 @@ class HeadlessBackend : public WindowBackend {
     SurfacePtr surface;
     Rect lastArea;
     Cursor cursor = Cursor::kArrow;
+    std::optional<WindowRegion> region;
+    std::optional<IconImage> icon;
+    WindowState state = WindowState::kNormal;
   };
 
   std::mutex mutex_;
   Size screen_;
   std::wstring clipboard_;
+  bool compositor_ = false;
   std::map<HWND, Frame> frames_;
 };
 

@@ -60,7 +60,8 @@ wchar_t CharacterOf(uint32_t virtualKey) {
 }
 
 void Pointer(HWND window, uint32_t message, Point point) {
-  DeliverInput(window, message, heldKeys.load(), MakeLParam(point.x, point.y));
+  const Rect rect = GetWindowRect(window);
+  DeliverPointer(window, message, heldKeys.load(), {rect.left + point.x, rect.top + point.y});
 }
 
 }  // namespace
@@ -148,6 +149,15 @@ void TypeText(HWND window, const std::wstring& text) {
     DeliverInput(window, kWmChar, static_cast<uintptr_t>(character), kKeyDownFlags);
 }
 
+void PostExternalMessage(HWND window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+  DeliverExternalMessage(window, message, wParam, lParam);
+}
+
+void SetCompositor(bool present) {
+  if (HeadlessBackend* backend = Headless())
+    backend->SetCompositor(present);
+}
+
 std::optional<int> RunUntilIdle() {
   Message message;
   while (PeekMessage(message)) {
@@ -190,6 +200,11 @@ Rect LastPresentedArea(HWND window) {
 Cursor CurrentCursor(HWND window) {
   HeadlessBackend* backend = Headless();
   return backend ? backend->CursorOf(window) : Cursor::kArrow;
+}
+
+std::optional<IconImage> WindowIcon(HWND window) {
+  HeadlessBackend* backend = Headless();
+  return backend ? backend->IconOf(window) : std::nullopt;
 }
 
 bool WriteFramePng(HWND window, const std::string& path) {

@@ -37,6 +37,12 @@ bool TakePostedOrInput(ThreadQueue& queue, Message& message) {
       case PostKind::kInput:
         RouteInput(queue, posted->message);
         continue;
+      case PostKind::kPointer:
+        RouteInput(queue, posted->message, Point{posted->area.left, posted->area.top});
+        continue;
+      case PostKind::kExternal:
+        RouteExternalMessage(queue, posted->message);
+        continue;
       case PostKind::kExposed:
         InvalidateRect(posted->message.window, &posted->area);
         continue;
@@ -61,7 +67,7 @@ HWND TakePaint(ThreadQueue& queue) {
       queue.MarkValid(window);
       continue;
     }
-    if (record->visible && !record->destroying)
+    if (record->visible && !record->destroying && record->state != WindowState::kMinimized)
       return window;
   }
   return nullptr;
@@ -175,6 +181,16 @@ uint32_t GetTickCount() {
 bool DeliverInput(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam},
                                          PostKind::kInput);
+}
+
+bool DeliverPointer(HWND window, uint32_t message, uintptr_t wParam, Point screen) {
+  return WindowRegistry::Instance().Post(window, {window, message, wParam, 0}, PostKind::kPointer,
+                                         {screen.x, screen.y, screen.x, screen.y});
+}
+
+bool DeliverExternalMessage(HWND window, uint32_t message, uint32_t wParam, uint32_t lParam) {
+  return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam},
+                                         PostKind::kExternal);
 }
 
 bool DeliverExposed(HWND window, const Rect& area) {

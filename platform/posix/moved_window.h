@@ -1,6 +1,9 @@
 // A window's new rectangle, from MoveWindow or from the window manager.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/geometry.h"
 #include "platform/window_system.h"
 
@@ -8,7 +11,10 @@ namespace platform {
 
 // Records `rect`, tells the backend when `moveNativeWindow` (not when the window manager
 // moved it already), sends kWmMove and, when the size changed, drops the back buffer,
-// invalidates the window and sends kWmSize. Owning thread only.
-bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow);
+// invalidates the window and sends kWmSize (wParam: kSizeMaximized for a maximised window,
+// else kSizeRestored). With `sizeType` kWmSize comes with that wParam even when the size
+// stayed. Owning thread only.
+bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow,
+                     std::optional<uintptr_t> sizeType = std::nullopt);
 
 }  // namespace platform

@@ -1,11 +1,15 @@
 #include "platform/screen.h"
 
+#include "platform/window_backend.h"
+
 namespace platform {
 
-// The installer has no window-system connection of its own yet, so there is no screen to
-// measure; the reports then say 0 x 0, as they would on a machine without a display.
+// The display the windows are on; without one (no backend, or the headless one) the reports
+// say 0 x 0, as they would on a machine without a display.
 ScreenSize PrimaryScreenSize() {
-  return {};
+  WindowBackend* backend = CurrentWindowBackend();
+  std::optional<Size> size = backend ? backend->DisplaySize() : std::nullopt;
+  return size ? ScreenSize{size->cx, size->cy} : ScreenSize{};
 }
 
 }  // namespace platform

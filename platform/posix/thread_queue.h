@@ -24,14 +24,24 @@ struct ThreadInputState {
   HWND capture = nullptr;
   HWND active = nullptr;
   HWND hover = nullptr;
+  // A move or resize that follows the pointer until the left button is released.
+  struct SizeMove {
+    HWND window = nullptr;
+    intptr_t hitTest = 0;  // kHtCaption or a border code
+    Point start;           // screen point of the press
+    Rect startRect;
+  };
+  std::optional<SizeMove> sizeMove;
 };
 
 // What a queued entry is: a posted message, input to route, or news from the backend.
 enum class PostKind {
   kMessage,
   kInput,
-  kExposed,  // the area (client coordinates) must be painted again
-  kMoved,    // the window manager moved or resized the window to the area
+  kPointer,   // pointer input at the screen point area.left, area.top
+  kExternal,  // a message from another program, if the window allows it
+  kExposed,   // the area (client coordinates) must be painted again
+  kMoved,     // the window manager moved or resized the window to the area
 };
 
 class ThreadQueue {

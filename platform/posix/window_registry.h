@@ -6,11 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/geometry.h"
 #include "platform/posix/thread_queue.h"
 #include "platform/surface_ptr.h"
+#include "platform/window_backend.h"
 #include "platform/window_system.h"
 
 namespace platform {
@@ -30,6 +33,11 @@ struct WindowRecord {
   Rect invalid;             // client coordinates
   uint64_t paintCount = 0;  // BeginPaint calls, to see whether a paint message was answered
   SurfacePtr backBuffer;    // client size; made at the first paint after a resize
+  WindowState state = WindowState::kNormal;
+  bool maximizedBeforeMinimize = false;
+  Rect restoreRect;  // the rectangle before the window was maximised
+  std::optional<WindowRegion> region;
+  std::set<uint32_t> externalMessages;  // what other programs may send it
 
   Size ClientSize() const { return {rect.Width(), rect.Height()}; }
   Rect ClientRect() const { return {0, 0, rect.Width(), rect.Height()}; }

@@ -3,8 +3,13 @@
 // thread; the backend is told what it has to show.
 #include "platform/window_system.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
+#include "platform/embedded_resource.h"
+
+#include "platform/posix/input_routing.h"
 #include "platform/posix/moved_window.h"
 #include "platform/posix/thread_queue.h"
 #include "platform/posix/window_registry.h"
@@ -51,6 +56,8 @@ void ForgetInputState(HWND window) {
     input.active = nullptr;
   if (input.hover == window)
     input.hover = nullptr;
+  if (input.sizeMove && input.sizeMove->window == window)
+    EndSizeMove(*ThreadQueue::ForCurrentThread());
 }
 
 }  // namespace
@@ -164,6 +171,8 @@ void EnableWindow(HWND window, bool enable) {
       SetFocus(nullptr);
     if (input.capture == window)
       ReleaseCapture();
+    if (input.sizeMove && input.sizeMove->window == window)
+      EndSizeMove(*ThreadQueue::ForCurrentThread());
   }
   CurrentWindowBackend()->Enable(window, enable);
   SendMessage(window, kWmEnable, enable ? 1 : 0, 0);
@@ -178,7 +187,8 @@ bool MoveWindow(HWND window, const Rect& rect) {
   return ApplyWindowRect(window, rect, true);
 }
 
-bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow) {
+bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow,
+                     std::optional<uintptr_t> sizeType) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || record->destroying || rect.Width() < 0 || rect.Height() < 0)
     return false;
@@ -192,9 +202,84 @@ bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow) {
     record->backBuffer.reset();
     record->invalid = {};
     Invalidate(window, *record, record->ClientRect());
-    SendMessage(window, kWmSize, 0, MakeLParam(size.cx, size.cy));
+  }
+  if ((size != oldSize || sizeType) && IsWindow(window)) {
+    const uintptr_t type = sizeType.value_or(
+        record->state == WindowState::kMaximized ? kSizeMaximized : kSizeRestored);
+    SendMessage(window, kWmSize, type, MakeLParam(size.cx, size.cy));
   }
   return true;
+}
+
+void MinimizeWindow(HWND window) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  if (!record || record->destroying || record->state == WindowState::kMinimized)
+    return;
+  record->maximizedBeforeMinimize = record->state == WindowState::kMaximized;
+  record->state = WindowState::kMinimized;
+  CurrentWindowBackend()->SetState(window, WindowState::kMinimized);
+  if (Input().capture == window)
+    ReleaseCapture();
+  SendMessage(window, kWmSize, kSizeMinimized, 0);
+}
+
+void MaximizeWindow(HWND window) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  if (!record || record->destroying || record->kind != WindowKind::kTopLevel)
+    return;
+  if (record->state == WindowState::kMinimized)
+    RestoreWindow(window);
+  if (record->state == WindowState::kMaximized || !IsWindow(window))
+    return;
+  record->restoreRect = record->rect;
+  record->state = WindowState::kMaximized;
+  WindowBackend* backend = CurrentWindowBackend();
+  backend->SetState(window, WindowState::kMaximized);
+  ApplyWindowRect(window, backend->WorkArea(record->rect), true, kSizeMaximized);
+}
+
+void RestoreWindow(HWND window) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  if (!record || record->destroying)
+    return;
+  WindowBackend* backend = CurrentWindowBackend();
+  if (record->state == WindowState::kMinimized) {
+    record->state =
+        record->maximizedBeforeMinimize ? WindowState::kMaximized : WindowState::kNormal;
+    backend->SetState(window, record->state);
+    Invalidate(window, *record, record->ClientRect());
+    const Size size = record->ClientSize();
+    SendMessage(window, kWmSize,
+                record->state == WindowState::kMaximized ? kSizeMaximized : kSizeRestored,
+                MakeLParam(size.cx, size.cy));
+  } else if (record->state == WindowState::kMaximized) {
+    record->state = WindowState::kNormal;
+    backend->SetState(window, WindowState::kNormal);
+    ApplyWindowRect(window, record->restoreRect, true, kSizeRestored);
+  }
+}
+
+bool IsIconic(HWND window) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  return record && record->state == WindowState::kMinimized;
+}
+
+bool IsZoomed(HWND window) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  return record && record->state == WindowState::kMaximized;
+}
+
+void SetWindowRegion(HWND window, std::optional<WindowRegion> region) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  if (!record || record->destroying)
+    return;
+  record->region = std::move(region);
+  CurrentWindowBackend()->SetRegion(window, record->region);
+}
+
+std::optional<WindowRegion> GetWindowRegion(HWND window) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  return record ? record->region : std::nullopt;
 }
 
 Rect GetWindowRect(HWND window) {
@@ -301,6 +386,99 @@ void SetClipboardText(const std::wstring& text) {
     backend->SetClipboardText(text);
 }
 
+bool HasCompositor() {
+  WindowBackend* backend = CurrentWindowBackend();
+  return backend && backend->HasCompositor();
+}
+
+bool UpdateLayeredWindow(HWND window, cairo_surface_t* surface) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  if (!record || record->destroying || record->kind != WindowKind::kShadow || !surface ||
+      cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  const Size size = record->ClientSize();
+  if (cairo_image_surface_get_width(surface) != size.cx ||
+      cairo_image_surface_get_height(surface) != size.cy)
+    return false;
+  // Kept as the back buffer, so that a lost area is painted again from it.
+  cairo_surface_t* buffer = record->backBuffer.get();
+  if (!buffer || cairo_image_surface_get_width(buffer) != size.cx ||
+      cairo_image_surface_get_height(buffer) != size.cy) {
+    record->backBuffer.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy));
+    buffer = record->backBuffer.get();
+  }
+  cairo_t* cr = cairo_create(buffer);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(buffer);
+  if (record->visible && size.cx > 0 && size.cy > 0)
+    CurrentWindowBackend()->Present(window, buffer, record->ClientRect());
+  return true;
+}
+
+void SetWindowIcon(HWND window, const IconImage& icon) {
+  const size_t pixels = static_cast<size_t>(std::max(icon.width, 0)) * std::max(icon.height, 0);
+  if (Own(window) && pixels > 0 && icon.argb.size() == pixels)
+    CurrentWindowBackend()->SetIcon(window, icon);
+}
+
+std::optional<IconImage> LoadIconResource(int id) {
+  std::span<const std::byte> bytes = FindEmbeddedResource("ICON", id);
+  if (bytes.empty())
+    return std::nullopt;
+  struct Reader {
+    std::span<const std::byte> rest;
+    static cairo_status_t Read(void* closure, unsigned char* data, unsigned int length) {
+      auto* reader = static_cast<Reader*>(closure);
+      if (length > reader->rest.size())
+        return CAIRO_STATUS_READ_ERROR;
+      std::memcpy(data, reader->rest.data(), length);
+      reader->rest = reader->rest.subspan(length);
+      return CAIRO_STATUS_SUCCESS;
+    }
+  } reader{bytes};
+  SurfacePtr image(cairo_image_surface_create_from_png_stream(&Reader::Read, &reader));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
+    return std::nullopt;
+  // The PNG's straight alpha is what window icons take; cairo hands it premultiplied.
+  SurfacePtr argb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                             cairo_image_surface_get_width(image.get()),
+                                             cairo_image_surface_get_height(image.get())));
+  cairo_t* cr = cairo_create(argb.get());
+  cairo_set_source_surface(cr, image.get(), 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(argb.get());
+  IconImage icon;
+  icon.width = cairo_image_surface_get_width(argb.get());
+  icon.height = cairo_image_surface_get_height(argb.get());
+  const int stride = cairo_image_surface_get_stride(argb.get());
+  const unsigned char* data = cairo_image_surface_get_data(argb.get());
+  icon.argb.reserve(static_cast<size_t>(icon.width) * icon.height);
+  for (int y = 0; y < icon.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int x = 0; x < icon.width; ++x) {
+      const uint32_t pixel = row[x];
+      const uint32_t alpha = pixel >> 24;
+      auto channel = [&](int shift) -> uint32_t {
+        const uint32_t value = (pixel >> shift) & 0xFF;
+        return alpha == 0 ? 0 : std::min<uint32_t>(255, (value * 255 + alpha / 2) / alpha);
+      };
+      icon.argb.push_back((alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0));
+    }
+  }
+  return icon;
+}
+
+void AllowExternalMessage(HWND window, uint32_t message) {
+  if (std::shared_ptr<WindowRecord> record = Own(window))
+    record->externalMessages.insert(message);
+}
+
 void InvalidateRect(HWND window, const Rect* rect) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || record->destroying)
@@ -345,9 +523,28 @@ intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t
       DestroyWindow(window);
       return 0;
     case kWmSysCommand:
-      if ((wParam & 0xFFF0) == kScClose)
-        SendMessage(window, kWmClose, 0, 0);
+      switch (wParam & 0xFFF0) {
+        case kScClose:
+          SendMessage(window, kWmClose, 0, 0);
+          break;
+        case kScMinimize:
+          MinimizeWindow(window);
+          break;
+        case kScMaximize:
+          MaximizeWindow(window);
+          break;
+        case kScRestore:
+          RestoreWindow(window);
+          break;
+        default:
+          break;
+      }
       return 0;
+    case kWmNcHitTest:
+      return kHtClient;
+    case kWmSetCursor:
+      SetCursor(window, CursorForHitTest(LParamX(lParam)));
+      return 1;
     case kWmSysKeyDown:
       if (wParam == kVkF4)  // Alt+F4
         SendMessage(window, kWmSysCommand, kScClose, 0);

@@ -15,6 +15,7 @@
 #include "platform/headless_windows.h"
 #include "platform/posix/thread_queue.h"
 #include "platform/posix/window_clock.h"
+#include "platform/screen.h"
 #include "platform/window_backend.h"
 #include "tests/test_util.h"
 #include "utils/process_helpers.h"
@@ -563,6 +564,259 @@ TEST_F(WindowSystem, ClipboardAndWorkAreaComeFromTheHeadlessScreen) {
   ASSERT_TRUE(platform::UseHeadlessWindows({800, 600}));
   EXPECT_EQ(platform::GetClipboardText(), L"");
   EXPECT_EQ(platform::GetWorkArea(nullptr), (Rect{0, 0, 800, 600}));
+}
+
+// A top-level window whose caption is the band y < 10 and whose borders are 3 pixels wide,
+// with a nowhere spot at client 20,20.
+class FramedProcedure : public RecordingProcedure {
+ public:
+  FramedProcedure() {
+    onMessage = [](HWND window, uint32_t message, uintptr_t,
+                   intptr_t lParam) -> std::optional<intptr_t> {
+      if (message != platform::kWmNcHitTest)
+        return std::nullopt;
+      const Rect rect = platform::GetWindowRect(window);
+      const int x = platform::LParamX(lParam) - rect.left;
+      const int y = platform::LParamY(lParam) - rect.top;
+      if (x == 20 && y == 20)
+        return platform::kHtNowhere;
+      if (x >= rect.Width() - 3 && y >= rect.Height() - 3)
+        return platform::kHtBottomRight;
+      if (x < 3)
+        return platform::kHtLeft;
+      if (y < 10)
+        return platform::kHtCaption;
+      return platform::kHtClient;
+    };
+  }
+};
+
+TEST_F(WindowSystem, APressIsHitTestedAndTheCaptionOrABorderDragsTheWindow) {
+  auto& procedure = NewProcedure<FramedProcedure>();
+  HWND window = CreateShown(procedure, {100, 100, 200, 160});
+  procedure.log.clear();
+
+  // In the client area the press arrives as before, after the hit test at the screen point.
+  headless::Click(window, {50, 30});
+  headless::RunUntilIdle();
+  ASSERT_EQ(procedure.Of(platform::kWmNcHitTest).size(), 2u);  // the move and the press
+  EXPECT_EQ(procedure.Of(platform::kWmNcHitTest)[1].lParam, platform::MakeLParam(150, 130));
+  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown)[0].lParam, platform::MakeLParam(50, 30));
+  ASSERT_EQ(procedure.Of(platform::kWmSetCursor).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSetCursor)[0].lParam,
+            platform::MakeLParam(platform::kHtClient, platform::kWmMouseMove));
+
+  // On the caption: the window follows the pointer until the button is up, and the press,
+  // the moves and the release never reach it as pointer messages.
+  procedure.log.clear();
+  headless::MouseDown(window, {40, 5});
+  headless::MouseMove(window, {60, 15});
+  headless::MouseMove(window, {10, 0});  // 30 left and 5 up of the press
+  headless::MouseUp(window, {10, 0});
+  headless::RunUntilIdle();
+  EXPECT_EQ(platform::GetWindowRect(window), (Rect{70, 95, 170, 155}));
+  EXPECT_TRUE(procedure.Of(platform::kWmLButtonDown).empty());
+  EXPECT_TRUE(procedure.Of(platform::kWmMouseMove).empty());
+  EXPECT_TRUE(procedure.Of(platform::kWmLButtonUp).empty());
+  EXPECT_EQ(procedure.Sequence({platform::kWmEnterSizeMove, platform::kWmExitSizeMove}),
+            (std::vector<uint32_t>{platform::kWmEnterSizeMove, platform::kWmExitSizeMove}));
+  EXPECT_EQ(procedure.Of(platform::kWmMove).size(), 3u);
+  EXPECT_TRUE(procedure.Of(platform::kWmSize).empty());
+
+  // The bottom-right corner resizes; a move over it shows the sizing cursor and counts as
+  // leaving the client area.
+  procedure.log.clear();
+  headless::MouseMove(window, {99, 59});
+  headless::RunUntilIdle();
+  EXPECT_EQ(headless::CurrentCursor(window), platform::Cursor::kSizeNWSE);
+  EXPECT_TRUE(procedure.Of(platform::kWmMouseMove).empty());
+  EXPECT_EQ(procedure.Of(platform::kWmMouseLeave).size(), 1u);
+  headless::MouseDown(window, {99, 59});
+  headless::MouseMove(window, {109, 54});
+  headless::MouseUp(window, {109, 54});
+  headless::RunUntilIdle();
+  EXPECT_EQ(platform::GetWindowRect(window), (Rect{70, 95, 180, 150}));
+  ASSERT_EQ(procedure.Of(platform::kWmSize).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].lParam, platform::MakeLParam(110, 55));
+
+  // A press nowhere is dropped; the pointer then works as before.
+  procedure.log.clear();
+  headless::Click(window, {20, 20});
+  headless::Click(window, {50, 30});
+  headless::RunUntilIdle();
+  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown)[0].lParam, platform::MakeLParam(50, 30));
+}
+
+TEST_F(WindowSystem, ADragEndsWithItsWindowAndCaptureAndPopupsSkipTheHitTest) {
+  auto& procedure = NewProcedure<FramedProcedure>();
+  HWND window = CreateShown(procedure, {0, 0, 100, 60});
+  headless::MouseDown(window, {40, 5});
+  headless::RunUntilIdle();
+  platform::ShowWindow(window, false, false);  // hiding ends the drag
+  platform::ShowWindow(window, true, false);
+  procedure.log.clear();
+  headless::MouseMove(window, {50, 30});
+  headless::RunUntilIdle();
+  EXPECT_EQ(procedure.Of(platform::kWmMouseMove).size(), 1u);
+  EXPECT_EQ(platform::GetWindowRect(window), (Rect{0, 0, 100, 60}));
+  headless::MouseUp(window, {50, 30});
+
+  // While a window has the capture, a press on its caption is a plain press.
+  platform::SetCapture(window);
+  procedure.log.clear();
+  headless::Click(window, {40, 5});
+  headless::RunUntilIdle();
+  EXPECT_TRUE(procedure.Of(platform::kWmNcHitTest).empty());
+  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown).size(), 1u);
+  platform::ReleaseCapture();
+
+  auto& popupProcedure = NewProcedure<FramedProcedure>();
+  HWND popup = Create(popupProcedure, {0, 0, 50, 50}, window, platform::WindowKind::kPopup);
+  platform::ShowWindow(popup, true, false);
+  headless::Click(popup, {40, 5});
+  headless::RunUntilIdle();
+  EXPECT_TRUE(popupProcedure.Of(platform::kWmNcHitTest).empty());
+  EXPECT_EQ(popupProcedure.Of(platform::kWmLButtonDown).size(), 1u);
+}
+
+TEST_F(WindowSystem, MinimiseMaximiseAndRestoreKeepTheRectangleAndTellTheWindow) {
+  ASSERT_TRUE(platform::UseHeadlessWindows({800, 600}));
+  auto& procedure = NewProcedure<FillingProcedure>();
+  HWND window = CreateShown(procedure, {100, 50, 300, 200});
+  procedure.log.clear();
+
+  platform::SendMessage(window, platform::kWmSysCommand, platform::kScMaximize, 0);
+  EXPECT_TRUE(platform::IsZoomed(window));
+  EXPECT_EQ(platform::GetWindowRect(window), (Rect{0, 0, 800, 600}));
+  ASSERT_EQ(procedure.Of(platform::kWmSize).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].wParam, platform::kSizeMaximized);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].lParam, platform::MakeLParam(800, 600));
+
+  // Minimised: not painted, no input, and restored to the maximised state.
+  procedure.log.clear();
+  platform::SendMessage(window, platform::kWmSysCommand, platform::kScMinimize, 0);
+  EXPECT_TRUE(platform::IsIconic(window));
+  EXPECT_FALSE(platform::IsZoomed(window));
+  ASSERT_EQ(procedure.Of(platform::kWmSize).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].wParam, platform::kSizeMinimized);
+  platform::InvalidateRect(window, nullptr);
+  headless::Click(window, {5, 5});
+  headless::RunUntilIdle();
+  EXPECT_TRUE(procedure.Of(platform::kWmPaint).empty());
+  EXPECT_TRUE(procedure.Of(platform::kWmLButtonDown).empty());
+
+  platform::RestoreWindow(window);
+  EXPECT_FALSE(platform::IsIconic(window));
+  EXPECT_TRUE(platform::IsZoomed(window));
+  headless::RunUntilIdle();
+  EXPECT_EQ(procedure.Of(platform::kWmPaint).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSize).back().wParam, platform::kSizeMaximized);
+
+  procedure.log.clear();
+  platform::SendMessage(window, platform::kWmSysCommand, platform::kScRestore, 0);
+  EXPECT_FALSE(platform::IsZoomed(window));
+  EXPECT_EQ(platform::GetWindowRect(window), (Rect{100, 50, 300, 200}));
+  ASSERT_EQ(procedure.Of(platform::kWmSize).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].wParam, platform::kSizeRestored);
+  EXPECT_EQ(procedure.Of(platform::kWmSize)[0].lParam, platform::MakeLParam(200, 150));
+}
+
+TEST_F(WindowSystem, TheRegionClipsWhatThePresentedFrameShows) {
+  auto& procedure = NewProcedure<FillingProcedure>();
+  HWND window = CreateShown(procedure, {0, 0, 40, 30});
+  EXPECT_EQ(platform::GetWindowRegion(window), std::nullopt);
+  const auto region = platform::WindowRegion::RoundRect({0, 0, 41, 31}, {16, 16});
+  platform::SetWindowRegion(window, region);
+  EXPECT_EQ(platform::GetWindowRegion(window), region);
+  platform::SurfacePtr frame = headless::PresentedFrame(window);
+  ASSERT_NE(frame, nullptr);
+  auto alpha = [&](int x, int y) {
+    const unsigned char* row =
+        cairo_image_surface_get_data(frame.get()) + y * cairo_image_surface_get_stride(frame.get());
+    return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
+  };
+  EXPECT_EQ(alpha(0, 0), 0u);
+  EXPECT_EQ(alpha(39, 29), 0u);
+  EXPECT_EQ(alpha(20, 0), 255u);
+  EXPECT_EQ(alpha(20, 15), 255u);
+  EXPECT_EQ(alpha(39, 15), 255u);
+
+  platform::SetWindowRegion(window, std::nullopt);
+  frame = headless::PresentedFrame(window);
+  EXPECT_EQ(PixelAt(frame.get(), 0, 0), 0xFF0000u);
+}
+
+TEST_F(WindowSystem, AShadowWindowShowsAWholeAlphaSurfaceAndLetsThePointerThrough) {
+  EXPECT_FALSE(platform::HasCompositor());
+  headless::SetCompositor(true);
+  EXPECT_TRUE(platform::HasCompositor());
+
+  auto& parentProcedure = NewProcedure();
+  auto& shadowProcedure = NewProcedure();
+  HWND parent = CreateShown(parentProcedure, {50, 50, 90, 80});
+  HWND shadow = Create(shadowProcedure, {45, 45, 97, 87}, parent, platform::WindowKind::kShadow);
+  platform::ShowWindow(shadow, true, true);
+  EXPECT_EQ(platform::GetFocus(), nullptr) << "a shadow never takes the focus";
+
+  platform::SurfacePtr pixels(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 52, 42));
+  cairo_t* cr = cairo_create(pixels.get());
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_TRUE(platform::UpdateLayeredWindow(shadow, pixels.get()));
+  platform::SurfacePtr frame = headless::PresentedFrame(shadow);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_data(frame.get())[3], 128);  // alpha of pixel 0,0
+  EXPECT_EQ(headless::LastPresentedArea(shadow), (Rect{0, 0, 52, 42}));
+
+  platform::SurfacePtr wrongSize(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 10, 10));
+  EXPECT_FALSE(platform::UpdateLayeredWindow(shadow, wrongSize.get()));
+  EXPECT_FALSE(platform::UpdateLayeredWindow(parent, pixels.get()));
+
+  headless::Click(shadow, {3, 3});
+  headless::RunUntilIdle();
+  EXPECT_TRUE(shadowProcedure.Of(platform::kWmLButtonDown).empty());
+  EXPECT_TRUE(shadowProcedure.Of(platform::kWmNcHitTest).empty());
+}
+
+TEST_F(WindowSystem, OtherProgramsReachAWindowOnlyWithTheMessagesItAllows) {
+  auto& procedure = NewProcedure();
+  HWND window = CreateShown(procedure);
+  procedure.log.clear();
+  headless::PostExternalMessage(window, platform::kWmInstallerActivate, 1, 2);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(procedure.Of(platform::kWmInstallerActivate).empty()) << "not allowed yet";
+
+  platform::AllowExternalMessage(window, platform::kWmInstallerActivate);
+  for (uint32_t message : {platform::kWmClose, platform::kWmApp + 1, platform::kWmKeyDown,
+                           platform::kWmInstallerActivate})
+    headless::PostExternalMessage(window, message, 0xFFFFFFFF, 0x80000000);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(platform::IsWindow(window));
+  ASSERT_EQ(procedure.log.size(), 1u);
+  EXPECT_EQ(procedure.log[0].message, platform::kWmInstallerActivate);
+  EXPECT_EQ(procedure.log[0].wParam, 0xFFFFFFFFu);
+  EXPECT_EQ(procedure.log[0].lParam, 0x80000000);
+}
+
+TEST_F(WindowSystem, IconsAndTheScreenSizeWithoutADisplay) {
+  auto& procedure = NewProcedure();
+  HWND window = Create(procedure);
+  EXPECT_EQ(headless::WindowIcon(window), std::nullopt);
+  platform::IconImage icon{2, 1, {0xFF112233, 0x80FFFFFF}};
+  platform::SetWindowIcon(window, icon);
+  ASSERT_TRUE(headless::WindowIcon(window));
+  EXPECT_EQ(headless::WindowIcon(window)->argb, icon.argb);
+  platform::SetWindowIcon(window, {3, 3, {1, 2}});  // too few pixels: refused
+  EXPECT_EQ(headless::WindowIcon(window)->width, 2);
+  // The test program embeds no icon.
+  EXPECT_EQ(platform::LoadIconResource(145), std::nullopt);
+
+  const platform::ScreenSize screen = platform::PrimaryScreenSize();
+  EXPECT_EQ(screen.width, 0);
+  EXPECT_EQ(screen.height, 0);
 }
 
 }  // namespace
