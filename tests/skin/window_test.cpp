@@ -366,6 +366,19 @@ TEST_F(SkinWindowTest, WithoutTheFrameFilterEscapeClosesWithOne) {
   EXPECT_EQ(window.ShowModal(), 1u);
 }
 
+// The owner's filter hears the dialog's keys too (it owns the dialog's window); disabled
+// under the dialog, it must not take them for its own.
+TEST_F(SkinWindowTest, EscapeInADialogLeavesItsDisabledOwnerOpen) {
+  PlainImplWindow owner;
+  ASSERT_NE(owner.Create(nullptr, L"owner", SkinUI::kWsVisible, 0, {0, 0, 10, 10}), nullptr);
+  auto dialog = OpenFrame(L"FrameWnd.xml", owner.GetHWND());
+  platform::headless::PressKey(*dialog, platform::kVkEscape);
+  dialog->PostMessage(kWmTestClose, 3);
+  EXPECT_EQ(dialog->ShowModal(), 3u);
+  platform::headless::RunUntilIdle();
+  EXPECT_TRUE(platform::IsWindow(owner.GetHWND()));
+}
+
 TEST_F(SkinWindowTest, CenterWindowOverOwnerOrWorkAreaClampedPerAxis) {
   const struct {
     const char* what;
