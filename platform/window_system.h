@@ -171,19 +171,19 @@ intptr_t SendMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t l
 // What a window does with a message its procedure leaves alone: kWmClose destroys the
 // window, kWmSysCommand with kScClose sends kWmClose and kScMinimize, kScMaximize and
 // kScRestore change the window's state, Alt+F4 (kWmSysKeyDown) sends the close command,
-// kWmPaint validates; kWmNcHitTest answers kHtClient; kWmSetCursor (lParam: the hit-test
+// kWmPaint validates; kWmNcHitTest answers kHtClient; kWmSetCursor (lParam: a hit-test
 // code in the low word) shows the sizing cursor of a border code and the arrow otherwise,
 // answering 1; 0 for the rest.
 //
 // Pointer input of a top-level window that has no capture first asks the window where the
 // point is: kWmNcHitTest with the screen point in lParam (MakeLParam). For a left press,
-// kHtClient delivers the press; kHtCaption starts moving the window with the pointer and a
-// border code (kHtLeft to kHtBottomRight) resizing it at that border, until the button is
-// released (kWmEnterSizeMove before, kWmExitSizeMove after; the window hears kWmMove and
-// kWmSize as it changes, and no pointer message meanwhile); kHtNowhere (or any other
-// answer) drops the press. For a move, a border code shows its sizing cursor and the move
-// counts as leaving the client area; otherwise the window gets kWmSetCursor (wParam: the
-// window, lParam: the code and kWmMouseMove in the high word), then the move.
+// kHtCaption starts moving the window with the pointer and a border code (kHtLeft to
+// kHtBottomRight) resizing it at that border, until the button is released
+// (kWmEnterSizeMove before, kWmExitSizeMove after; the window hears kWmMove and kWmSize as
+// it changes, and no pointer message meanwhile); any other answer delivers the press. For a
+// move, a border code shows its sizing cursor and the move counts as leaving the client
+// area; otherwise the move is delivered (after the arrow cursor, when it comes from a
+// border).
 intptr_t DefWindowProc(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Timers deliver kWmTimer (wParam = id) through the queue, after other messages, at most

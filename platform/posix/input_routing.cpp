@@ -92,7 +92,9 @@ void FollowSizeMove(ThreadQueue& queue, const Message& message, Point screen) {
 
 // The window the pointer is over, asked where the point is. False when the message is not
 // for the client area: a press on the caption or a border (which starts a move or resize),
-// a press nowhere, or a move over a border.
+// or a move over a border (which shows the sizing cursor). Any other answer, kHtNowhere
+// included, counts as the client area, so a procedure that leaves the question alone still
+// gets its clicks.
 bool HitTestPointer(ThreadQueue& queue, const Message& message, Point screen) {
   const bool press = message.message == kWmLButtonDown || message.message == kWmLButtonDblClk;
   if (!press && message.message != kWmMouseMove)
@@ -103,16 +105,21 @@ bool HitTestPointer(ThreadQueue& queue, const Message& message, Point screen) {
   const intptr_t hitTest =
       SendMessage(message.window, kWmNcHitTest, 0, MakeLParam(screen.x, screen.y));
   if (press) {
-    if (hitTest == kHtCaption || IsBorder(hitTest))
-      StartSizeMove(queue, message.window, hitTest, screen);
-    return hitTest == kHtClient;
+    if (hitTest != kHtCaption && !IsBorder(hitTest))
+      return true;
+    StartSizeMove(queue, message.window, hitTest, screen);
+    return false;
   }
   if (IsBorder(hitTest)) {
     SetCursor(message.window, CursorForHitTest(hitTest));
+    queue.input.sizingCursor = message.window;
     return false;
   }
-  SendMessage(message.window, kWmSetCursor, reinterpret_cast<uintptr_t>(message.window),
-              MakeLParam(static_cast<int>(hitTest), kWmMouseMove));
+  // Back from a border: the arrow, until the window shows a cursor of its own.
+  if (queue.input.sizingCursor == message.window) {
+    SetCursor(message.window, Cursor::kArrow);
+    queue.input.sizingCursor = nullptr;
+  }
   return true;
 }
 

@@ -24,6 +24,7 @@ struct ThreadInputState {
   HWND capture = nullptr;
   HWND active = nullptr;
   HWND hover = nullptr;
+  HWND sizingCursor = nullptr;  // shows a border's sizing cursor
   // A move or resize that follows the pointer until the left button is released.
   struct SizeMove {
     HWND window = nullptr;

@@ -603,9 +603,6 @@ TEST_F(WindowSystem, APressIsHitTestedAndTheCaptionOrABorderDragsTheWindow) {
   EXPECT_EQ(procedure.Of(platform::kWmNcHitTest)[1].lParam, platform::MakeLParam(150, 130));
   EXPECT_EQ(procedure.Of(platform::kWmLButtonDown).size(), 1u);
   EXPECT_EQ(procedure.Of(platform::kWmLButtonDown)[0].lParam, platform::MakeLParam(50, 30));
-  ASSERT_EQ(procedure.Of(platform::kWmSetCursor).size(), 1u);
-  EXPECT_EQ(procedure.Of(platform::kWmSetCursor)[0].lParam,
-            platform::MakeLParam(platform::kHtClient, platform::kWmMouseMove));
 
   // On the caption: the window follows the pointer until the button is up, and the press,
   // the moves and the release never reach it as pointer messages.
@@ -640,13 +637,14 @@ TEST_F(WindowSystem, APressIsHitTestedAndTheCaptionOrABorderDragsTheWindow) {
   ASSERT_EQ(procedure.Of(platform::kWmSize).size(), 1u);
   EXPECT_EQ(procedure.Of(platform::kWmSize)[0].lParam, platform::MakeLParam(110, 55));
 
-  // A press nowhere is dropped; the pointer then works as before.
+  // Back in the client area the arrow returns; a press "nowhere" counts as a client press
+  // (procedures that leave the hit test alone answer 0).
   procedure.log.clear();
   headless::Click(window, {20, 20});
-  headless::Click(window, {50, 30});
   headless::RunUntilIdle();
-  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown).size(), 1u);
-  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown)[0].lParam, platform::MakeLParam(50, 30));
+  EXPECT_EQ(headless::CurrentCursor(window), platform::Cursor::kArrow);
+  ASSERT_EQ(procedure.Of(platform::kWmLButtonDown).size(), 1u);
+  EXPECT_EQ(procedure.Of(platform::kWmLButtonDown)[0].lParam, platform::MakeLParam(20, 20));
 }
 
 TEST_F(WindowSystem, ADragEndsWithItsWindowAndCaptureAndPopupsSkipTheHitTest) {

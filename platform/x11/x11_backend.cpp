@@ -1,0 +1,983 @@
+#include "platform/x11/x11_backend.h"
+
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+#include <cairo.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+
+#include "platform/debug_output.h"
+#include "platform/text_encoding.h"
+#include "platform/x11/x11_keys.h"
+
+namespace platform::x11 {
+namespace {
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                            StructureNotifyMask;
+// The desktop's double-click limits.
+constexpr Time kDoubleClickMs = 500;
+constexpr int kDoubleClickDistance = 4;
+// How long a paste waits for the program that owns the clipboard.
+constexpr auto kClipboardWait = std::chrono::milliseconds(500);
+constexpr intptr_t kKeyDownFlags = 1;
+constexpr intptr_t kKeyUpFlags = 0xC0000001;
+
+// _NET_WM_MOVERESIZE directions.
+constexpr long kMoveResizeMove = 8;
+
+long MoveResizeDirection(intptr_t hitTest) {
+  switch (hitTest) {
+    case kHtTopLeft:
+      return 0;
+    case kHtTop:
+      return 1;
+    case kHtTopRight:
+      return 2;
+    case kHtRight:
+      return 3;
+    case kHtBottomRight:
+      return 4;
+    case kHtBottom:
+      return 5;
+    case kHtBottomLeft:
+      return 6;
+    case kHtLeft:
+      return 7;
+    default:
+      return kMoveResizeMove;
+  }
+}
+
+unsigned int FontCursorShape(Cursor cursor) {
+  switch (cursor) {
+    case Cursor::kHand:
+      return XC_hand2;
+    case Cursor::kIBeam:
+      return XC_xterm;
+    case Cursor::kWait:
+      return XC_watch;
+    case Cursor::kSizeWE:
+      return XC_sb_h_double_arrow;
+    case Cursor::kSizeNS:
+      return XC_sb_v_double_arrow;
+    case Cursor::kSizeNWSE:
+      return XC_bottom_right_corner;
+    case Cursor::kSizeNESW:
+      return XC_bottom_left_corner;
+    case Cursor::kArrow:
+      break;
+  }
+  return XC_left_ptr;
+}
+
+uintptr_t KeyState(unsigned int state) {
+  uintptr_t keys = 0;
+  if (state & Button1Mask)
+    keys |= kMkLButton;
+  if (state & Button3Mask)
+    keys |= kMkRButton;
+  if (state & ShiftMask)
+    keys |= kMkShift;
+  if (state & ControlMask)
+    keys |= kMkControl;
+  return keys;
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+  char text[256] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  WriteDebugOutput(std::string("X error: ") + text + " (request " +
+                   std::to_string(error->request_code) + ")");
+  return 0;
+}
+
+int OnXIoError(Display*) {
+  WriteDebugOutput("The connection to the X display is lost");
+  return 0;
+}
+
+}  // namespace
+
+// Xlib would end the process after a lost connection; the windows' loop ends instead, at
+// the next look for events.
+void X11Backend::OnConnectionLost(Display*, void* backend) {
+  static_cast<X11Backend*>(backend)->lost_.store(true);
+}
+
+namespace {
+
+Rect RootRectOf(Display* display, Window id, const XConfigureEvent& event) {
+  if (event.send_event)
+    return {event.x, event.y, event.x + event.width, event.y + event.height};
+  int x = event.x;
+  int y = event.y;
+  Window child = 0;
+  XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, x + event.width, y + event.height};
+}
+
+// Per-row rectangles of a region, rows with the same span joined.
+std::vector<XRectangle> RectanglesOf(const WindowRegion& region) {
+  std::vector<XRectangle> rectangles;
+  const Rect bounds = region.Bounds();
+  for (int y = bounds.top; y < bounds.bottom; ++y) {
+    std::optional<WindowRegion::Span> span = region.RowSpan(y);
+    if (!span)
+      continue;
+    const auto x = static_cast<short>(span->first);
+    const auto width = static_cast<unsigned short>(span->last - span->first + 1);
+    if (!rectangles.empty() && rectangles.back().x == x && rectangles.back().width == width &&
+        rectangles.back().y + rectangles.back().height == y) {
+      ++rectangles.back().height;
+      continue;
+    }
+    rectangles.push_back({x, static_cast<short>(y), width, 1});
+  }
+  return rectangles;
+}
+
+}  // namespace
+
+struct X11Backend::Atoms {
+  explicit Atoms(Display* display) {
+    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+    wmProtocols = atom("WM_PROTOCOLS");
+    wmDeleteWindow = atom("WM_DELETE_WINDOW");
+    netSupported = atom("_NET_SUPPORTED");
+    netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+    netMoveResize = atom("_NET_WM_MOVERESIZE");
+    netActiveWindow = atom("_NET_ACTIVE_WINDOW");
+    netWmIcon = atom("_NET_WM_ICON");
+    netWmName = atom("_NET_WM_NAME");
+    netWorkArea = atom("_NET_WORKAREA");
+    netWindowType = atom("_NET_WM_WINDOW_TYPE");
+    netTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    netTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    netTypePopupMenu = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    netCompositor = atom("_NET_WM_CM_S0");
+    motifHints = atom("_MOTIF_WM_HINTS");
+    clipboard = atom("CLIPBOARD");
+    utf8String = atom("UTF8_STRING");
+    targets = atom("TARGETS");
+    transfer = atom("_QUORVANE_CLIPBOARD");
+    message = atom("_QUORVANE_MESSAGE");
+  }
+  Atom wmProtocols, wmDeleteWindow, netSupported, netSupportingWmCheck, netMoveResize,
+      netActiveWindow, netWmIcon, netWmName, netWorkArea, netWindowType, netTypeNormal,
+      netTypeDialog, netTypePopupMenu, netCompositor, motifHints, clipboard, utf8String, targets,
+      transfer, message;
+};
+
+std::unique_ptr<X11Backend> X11Backend::Open() {
+  XInitThreads();
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return nullptr;
+  XVisualInfo wanted{};
+  wanted.screen = DefaultScreen(display);
+  wanted.visualid = XVisualIDFromVisual(DefaultVisual(display, wanted.screen));
+  int count = 0;
+  XVisualInfo* info = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &wanted, &count);
+  // The frames are cairo's 32-bit pixels; the default visual must take them as they are.
+  const bool usable = info && count > 0 && info->c_class == TrueColor &&
+                      (info->depth == 24 || info->depth == 32) && info->red_mask == 0xFF0000 &&
+                      info->green_mask == 0xFF00 && info->blue_mask == 0xFF;
+  const int depth = usable ? info->depth : 0;
+  if (info)
+    XFree(info);
+  if (!usable) {
+    WriteDebugOutput("The X display has no 24-bit true-colour visual");
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  return std::unique_ptr<X11Backend>(
+      new X11Backend(display, DefaultVisual(display, DefaultScreen(display)), depth));
+}
+
+X11Backend::X11Backend(Display* display, Visual* visual, int depth)
+    : display_(display), visual_(visual), depth_(depth), atoms_(std::make_unique<Atoms>(display)) {
+  XSetErrorHandler(&OnXError);
+  XSetIOErrorHandler(&OnXIoError);
+  XSetIOErrorExitHandler(display_, &X11Backend::OnConnectionLost, this);
+  inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  clipboardOwner_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0,
+                                  InputOnly, CopyFromParent, CWOverrideRedirect, &attributes);
+  XSelectInput(display_, clipboardOwner_, PropertyChangeMask);
+  pending_ = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  events_ = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
+  for (int fd : {ConnectionNumber(display_), pending_.Get()}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(events_.Get(), EPOLL_CTL_ADD, fd, &event);
+  }
+  XFlush(display_);
+}
+
+X11Backend::~X11Backend() {
+  for (auto& [hwnd, cursor] : cursors_)
+    XFreeCursor(display_, cursor);
+  if (lost_.load())
+    return;  // nothing can be said to the server any more
+  if (inputMethod_)
+    XCloseIM(inputMethod_);
+  XCloseDisplay(display_);
+}
+
+X11Backend::NativeWindow* X11Backend::Find(HWND window) {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+HWND X11Backend::HandleOf(Window id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+Window X11Backend::NativeWindowOf(HWND window) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  return native ? native->id : 0;
+}
+
+std::optional<Visual*> X11Backend::ArgbVisual() {
+  XVisualInfo wanted{};
+  wanted.screen = DefaultScreen(display_);
+  wanted.depth = 32;
+  wanted.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* info = XGetVisualInfo(display_, VisualScreenMask | VisualDepthMask | VisualClassMask,
+                                     &wanted, &count);
+  std::optional<Visual*> visual;
+  for (int i = 0; i < count && !visual; ++i) {
+    if (info[i].red_mask == 0xFF0000 && info[i].green_mask == 0xFF00 && info[i].blue_mask == 0xFF)
+      visual = info[i].visual;
+  }
+  if (info)
+    XFree(info);
+  return visual;
+}
+
+bool X11Backend::Create(HWND window, const WindowOptions& options) {
+  std::lock_guard lock(mutex_);
+  NativeWindow native;
+  native.kind = options.kind;
+  native.rect = options.rect;
+  if (!CreateNative(window, options, native))
+    return false;
+  windows_[window] = native;
+  byId_[native.id] = window;
+  XFlush(display_);
+  WakeIfQueued();
+  return true;
+}
+
+bool X11Backend::CreateNative(HWND, const WindowOptions& options, NativeWindow& native) {
+  const Window root = DefaultRootWindow(display_);
+  XSetWindowAttributes attributes{};
+  unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel;
+  attributes.background_pixmap = None;  // the program draws everything: no flashing
+  attributes.border_pixel = 0;
+  native.visual = visual_;
+  native.depth = depth_;
+  // Shadows blend only where a compositor runs; elsewhere they are made but never shown.
+  std::optional<Visual*> argb;
+  if (options.kind == WindowKind::kShadow && XGetSelectionOwner(display_, atoms_->netCompositor))
+    argb = ArgbVisual();
+  if (argb) {
+    native.visual = *argb;
+    native.depth = 32;
+    native.colormap = XCreateColormap(display_, root, *argb, AllocNone);
+    attributes.colormap = native.colormap;
+    mask |= CWColormap;
+  }
+  attributes.event_mask = options.kind == WindowKind::kShadow ? ExposureMask : kEventMask;
+  if (options.kind != WindowKind::kTopLevel) {
+    attributes.override_redirect = True;
+    mask |= CWOverrideRedirect;
+  }
+  const Rect& r = options.rect;
+  native.id =
+      XCreateWindow(display_, root, r.left, r.top, std::max(r.Width(), 1), std::max(r.Height(), 1),
+                    0, native.depth, InputOutput, native.visual, mask, &attributes);
+  if (!native.id)
+    return false;
+  if (options.kind == WindowKind::kShadow) {
+    // The pointer passes through: an empty input shape.
+    XShapeCombineRectangles(display_, native.id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  }
+  if (inputMethod_ && options.kind == WindowKind::kTopLevel) {
+    native.inputContext =
+        XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                  native.id, XNFocusWindow, native.id, nullptr);
+  }
+  SetWindowManagerHints(options, native);
+  return true;
+}
+
+void X11Backend::SetWindowManagerHints(const WindowOptions& options, const NativeWindow& native) {
+  // No decorations: the skin draws the caption and the borders.
+  struct {
+    unsigned long flags = 2;  // decorations given
+    unsigned long functions = 0;
+    unsigned long decorations = 0;
+    long inputMode = 0;
+    unsigned long status = 0;
+  } motif;
+  XChangeProperty(display_, native.id, atoms_->motifHints, atoms_->motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&motif), 5);
+  Atom type = atoms_->netTypeNormal;
+  if (options.kind == WindowKind::kPopup)
+    type = atoms_->netTypePopupMenu;
+  else if (options.owner)
+    type = atoms_->netTypeDialog;
+  XChangeProperty(display_, native.id, atoms_->netWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  if (options.owner) {
+    if (NativeWindow* owner = Find(options.owner))
+      XSetTransientForHint(display_, native.id, owner->id);
+  }
+  const std::string title = WideToUtf8(options.title);
+  XChangeProperty(display_, native.id, atoms_->netWmName, atoms_->utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  XStoreName(display_, native.id, title.c_str());
+  std::string className = WideToUtf8(options.className);
+  if (className.empty())
+    className = "Quorvane";
+  XClassHint classHint{className.data(), className.data()};
+  XSetClassHint(display_, native.id, &classHint);
+  XSizeHints sizeHints{};
+  sizeHints.flags = USPosition | USSize | PPosition | PSize;
+  sizeHints.x = native.rect.left;
+  sizeHints.y = native.rect.top;
+  sizeHints.width = native.rect.Width();
+  sizeHints.height = native.rect.Height();
+  XSetWMNormalHints(display_, native.id, &sizeHints);
+  XWMHints wmHints{};
+  wmHints.flags = InputHint;
+  wmHints.input = options.kind == WindowKind::kTopLevel ? True : False;
+  XSetWMHints(display_, native.id, &wmHints);
+  Atom protocols[] = {atoms_->wmDeleteWindow};
+  XSetWMProtocols(display_, native.id, protocols, 1);
+}
+
+void X11Backend::Destroy(HWND window) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  if (grabbed_ == window) {
+    XUngrabPointer(display_, CurrentTime);
+    grabbed_ = nullptr;
+  }
+  if (native->inputContext)
+    XDestroyIC(native->inputContext);
+  XDestroyWindow(display_, native->id);
+  if (native->colormap)
+    XFreeColormap(display_, native->colormap);
+  byId_.erase(native->id);
+  windows_.erase(window);
+  XFlush(display_);
+}
+
+void X11Backend::Show(HWND window, bool show, bool activate) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  native->shown = show;
+  // A shadow without a compositor would be a black box.
+  if (show && native->depth != 32 && native->kind == WindowKind::kShadow)
+    return;
+  if (show) {
+    XMapRaised(display_, native->id);
+    if (activate)
+      ActivateNative(*native);
+  } else {
+    XUnmapWindow(display_, native->id);
+  }
+  XFlush(display_);
+  WakeIfQueued();
+}
+
+void X11Backend::ActivateNative(const NativeWindow& native) {
+  if (HasWindowManager() && SupportsNet(atoms_->netActiveWindow)) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = native.id;
+    event.xclient.message_type = atoms_->netActiveWindow;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // from an application
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    return;
+  }
+  // Without a window manager the map is done at once, so the window can take the focus.
+  XSetInputFocus(display_, native.id, RevertToParent, CurrentTime);
+}
+
+void X11Backend::Move(HWND window, const Rect& rect) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  native->rect = rect;
+  XMoveResizeWindow(display_, native->id, rect.left, rect.top, std::max(rect.Width(), 1),
+                    std::max(rect.Height(), 1));
+  XFlush(display_);
+}
+
+void X11Backend::SetState(HWND window, WindowState state) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  if (state == WindowState::kMinimized) {
+    XIconifyWindow(display_, native->id, DefaultScreen(display_));
+    // Without a window manager nothing would take the window away: unmap it.
+    if (!HasWindowManager())
+      XUnmapWindow(display_, native->id);
+  } else if (native->shown) {
+    XMapRaised(display_, native->id);
+  }
+  XFlush(display_);
+  WakeIfQueued();
+}
+
+void X11Backend::SetRegion(HWND window, const std::optional<WindowRegion>& region) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  if (!region) {
+    XShapeCombineMask(display_, native->id, ShapeBounding, 0, 0, None, ShapeSet);
+  } else {
+    std::vector<XRectangle> rectangles = RectanglesOf(*region);
+    XShapeCombineRectangles(display_, native->id, ShapeBounding, 0, 0, rectangles.data(),
+                            static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
+  }
+  XFlush(display_);
+}
+
+void X11Backend::SetIcon(HWND window, const IconImage& icon) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  // Format-32 properties travel as longs, whatever their size.
+  std::vector<unsigned long> data;
+  data.reserve(icon.argb.size() + 2);
+  data.push_back(static_cast<unsigned long>(icon.width));
+  data.push_back(static_cast<unsigned long>(icon.height));
+  data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  XChangeProperty(display_, native->id, atoms_->netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+  XFlush(display_);
+}
+
+void X11Backend::Enable(HWND window, bool enable) {
+  std::lock_guard lock(mutex_);
+  if (NativeWindow* native = Find(window))
+    native->enabled = enable;
+}
+
+void X11Backend::Focus(HWND window) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native || native->kind != WindowKind::kTopLevel || !native->mapped)
+    return;
+  XRaiseWindow(display_, native->id);
+  XSetInputFocus(display_, native->id, RevertToParent, CurrentTime);
+  focusInProcess_ = true;  // the FocusIn that follows is no news
+  if (native->inputContext)
+    XSetICFocus(native->inputContext);
+  XFlush(display_);
+}
+
+void X11Backend::Capture(HWND window) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = window ? Find(window) : nullptr;
+  if (!native) {
+    if (grabbed_)
+      XUngrabPointer(display_, CurrentTime);
+    grabbed_ = nullptr;
+    XFlush(display_);
+    return;
+  }
+  const int result = XGrabPointer(display_, native->id, True,
+                                  ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  grabbed_ = result == GrabSuccess ? window : nullptr;
+  WakeIfQueued();
+}
+
+::Cursor X11Backend::FontCursor(Cursor cursor) {
+  auto it = cursors_.find(cursor);
+  if (it != cursors_.end())
+    return it->second;
+  const ::Cursor made = XCreateFontCursor(display_, FontCursorShape(cursor));
+  cursors_[cursor] = made;
+  return made;
+}
+
+void X11Backend::SetCursor(HWND window, Cursor cursor) {
+  std::lock_guard lock(mutex_);
+  if (NativeWindow* native = Find(window)) {
+    XDefineCursor(display_, native->id, FontCursor(cursor));
+    XFlush(display_);
+  }
+}
+
+void X11Backend::SetClipboardText(const std::wstring& text) {
+  std::lock_guard lock(mutex_);
+  clipboard_ = WideToUtf8(text);
+  XSetSelectionOwner(display_, atoms_->clipboard, clipboardOwner_, CurrentTime);
+  XFlush(display_);
+}
+
+std::wstring X11Backend::ClipboardText() {
+  std::lock_guard lock(mutex_);
+  const Window owner = XGetSelectionOwner(display_, atoms_->clipboard);
+  if (owner == None) {
+    WakeIfQueued();
+    return {};
+  }
+  if (owner == clipboardOwner_)
+    return Utf8ToWide(clipboard_);
+  XConvertSelection(display_, atoms_->clipboard, atoms_->utf8String, atoms_->transfer,
+                    clipboardOwner_, CurrentTime);
+  XFlush(display_);
+  const auto deadline = std::chrono::steady_clock::now() + kClipboardWait;
+  std::wstring text;
+  XEvent event;
+  while (true) {
+    if (XCheckTypedWindowEvent(display_, clipboardOwner_, SelectionNotify, &event)) {
+      if (event.xselection.property != None) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, clipboardOwner_, atoms_->transfer, 0, 1 << 20, True,
+                               AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+            data) {
+          if (format == 8)
+            text = Utf8ToWide(std::string_view(reinterpret_cast<char*>(data), items));
+          XFree(data);
+        }
+      }
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      break;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    ::poll(&fd, 1, static_cast<int>(left.count()));
+  }
+  WakeIfQueued();
+  return text;
+}
+
+void X11Backend::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.time = request.time;
+  reply.xselection.property = None;
+  const Atom property = request.property != None ? request.property : request.target;
+  if (request.selection == atoms_->clipboard) {
+    if (request.target == atoms_->targets) {
+      Atom offered[] = {atoms_->targets, atoms_->utf8String, XA_STRING};
+      XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(offered), 3);
+      reply.xselection.property = property;
+    } else if (request.target == atoms_->utf8String || request.target == XA_STRING) {
+      XChangeProperty(display_, request.requestor, property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(clipboard_.data()),
+                      static_cast<int>(clipboard_.size()));
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+}
+
+void X11Backend::Present(HWND window, cairo_surface_t* surface, const Rect& dirty) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  const Rect area = Rect::Intersection(dirty, {0, 0, cairo_image_surface_get_width(surface),
+                                               cairo_image_surface_get_height(surface)});
+  if (!native || area.IsEmpty())
+    return;
+  // The image borrows cairo's pixels: premultiplied 0xAARRGGBB words, as both visuals take.
+  XImage* image =
+      XCreateImage(display_, native->visual, native->depth, ZPixmap, 0,
+                   reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
+                   cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                   32, cairo_image_surface_get_stride(surface));
+  if (!image)
+    return;
+  GC gc = XCreateGC(display_, native->id, 0, nullptr);
+  XPutImage(display_, native->id, gc, image, area.left, area.top, area.left, area.top, area.Width(),
+            area.Height());
+  XFreeGC(display_, gc);
+  image->data = nullptr;  // cairo's
+  XDestroyImage(image);
+  XFlush(display_);
+}
+
+Rect X11Backend::WorkArea(const Rect&) {
+  std::lock_guard lock(mutex_);
+  const int screen = DefaultScreen(display_);
+  Rect area{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_->netWorkArea, 0, 4, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data) {
+    if (format == 32 && items >= 4) {
+      const auto* values = reinterpret_cast<const long*>(data);
+      const Rect work{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                      static_cast<int>(values[0] + values[2]),
+                      static_cast<int>(values[1] + values[3])};
+      if (!work.IsEmpty())
+        area = work;
+    }
+    XFree(data);
+  }
+  WakeIfQueued();
+  return area;
+}
+
+std::optional<Size> X11Backend::DisplaySize() {
+  std::lock_guard lock(mutex_);
+  const int screen = DefaultScreen(display_);
+  return Size{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+}
+
+bool X11Backend::HasCompositor() {
+  std::lock_guard lock(mutex_);
+  const bool present = XGetSelectionOwner(display_, atoms_->netCompositor) != None;
+  WakeIfQueued();
+  return present;
+}
+
+bool X11Backend::HasWindowManager() {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool present = false;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_->netSupportingWmCheck, 0, 1,
+                         False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+      data) {
+    present = format == 32 && items == 1 && *reinterpret_cast<const long*>(data) != 0;
+    XFree(data);
+  }
+  return present;
+}
+
+bool X11Backend::SupportsNet(Atom feature) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool supported = false;
+  if (XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_->netSupported, 0, 4096,
+                         False, XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+      data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    supported = format == 32 && std::find(atoms, atoms + items, feature) != atoms + items;
+    XFree(data);
+  }
+  return supported;
+}
+
+bool X11Backend::BeginSizeMove(HWND window, intptr_t hitTest, Point screen) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native || !HasWindowManager() || !SupportsNet(atoms_->netMoveResize)) {
+    WakeIfQueued();
+    return false;
+  }
+  // The window manager grabs the pointer itself: the press's own grab must end first.
+  XUngrabPointer(display_, CurrentTime);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = native->id;
+  event.xclient.message_type = atoms_->netMoveResize;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = screen.x;
+  event.xclient.data.l[1] = screen.y;
+  event.xclient.data.l[2] = MoveResizeDirection(hitTest);
+  event.xclient.data.l[3] = Button1;
+  event.xclient.data.l[4] = 1;  // from an application
+  XSendEvent(display_, DefaultRootWindow(display_), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display_);
+  WakeIfQueued();
+  return true;
+}
+
+int X11Backend::EventFd() {
+  return events_.Get();
+}
+
+void X11Backend::WakeIfQueued() {
+  if (XQLength(display_) > 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(pending_.Get(), &one, sizeof one);
+  }
+}
+
+void X11Backend::ProcessEvents() {
+  std::lock_guard lock(mutex_);
+  uint64_t drained = 0;
+  [[maybe_unused]] ssize_t read = ::read(pending_.Get(), &drained, sizeof drained);
+  if (lost_.load()) {
+    if (!quitPosted_)
+      PostQuitMessage(1);
+    quitPosted_ = true;
+    return;
+  }
+  while (!lost_.load() && XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (XFilterEvent(&event, None))
+      continue;  // the input method's
+    HandleEvent(event);
+  }
+  XFlush(display_);
+}
+
+void X11Backend::HandleEvent(XEvent& event) {
+  if (event.type == SelectionRequest) {
+    AnswerSelectionRequest(event.xselectionrequest);
+    return;
+  }
+  if (event.type == SelectionClear) {
+    if (event.xselectionclear.selection == atoms_->clipboard)
+      clipboard_.clear();
+    return;
+  }
+  const HWND window = HandleOf(event.xany.window);
+  NativeWindow* native = window ? Find(window) : nullptr;
+  if (!native)
+    return;
+  switch (event.type) {
+    case Expose:
+      DeliverExposed(window,
+                     {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                      event.xexpose.y + event.xexpose.height});
+      break;
+    case MapNotify:
+      native->mapped = true;
+      break;
+    case UnmapNotify:
+      native->mapped = false;
+      break;
+    case ConfigureNotify:
+      HandleConfigure(window, event.xconfigure);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify:
+    case LeaveNotify:
+      if (native->enabled)
+        HandlePointer(window, event);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      if (native->enabled)
+        HandleKey(window, event.xkey);
+      break;
+    case FocusIn:
+    case FocusOut:
+      HandleFocus(window, event.xfocus);
+      break;
+    case ClientMessage:
+      HandleClientMessage(window, event.xclient);
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Backend::HandlePointer(HWND window, XEvent& event) {
+  switch (event.type) {
+    case MotionNotify: {
+      // Only the latest position matters.
+      while (XCheckTypedWindowEvent(display_, event.xany.window, MotionNotify, &event)) {
+      }
+      const XMotionEvent& motion = event.xmotion;
+      DeliverPointer(window, kWmMouseMove, KeyState(motion.state), {motion.x_root, motion.y_root});
+      break;
+    }
+    case LeaveNotify:
+      if (event.xcrossing.mode == NotifyNormal && event.xcrossing.detail != NotifyInferior)
+        DeliverInput(window, kWmMouseLeave, 0, 0);
+      break;
+    case ButtonPress:
+    case ButtonRelease: {
+      const XButtonEvent& button = event.xbutton;
+      const bool press = event.type == ButtonPress;
+      const Point at{button.x_root, button.y_root};
+      uintptr_t keys = KeyState(button.state);
+      if (button.button == Button4 || button.button == Button5) {
+        if (!press)
+          break;
+        const int delta = button.button == Button4 ? 120 : -120;
+        const auto wParam = static_cast<uintptr_t>(
+            (static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16) | keys);
+        DeliverInput(window, kWmMouseWheel, wParam, MakeLParam(at.x, at.y));
+        break;
+      }
+      if (button.button == Button1) {
+        keys = press ? keys | kMkLButton : keys & ~kMkLButton;
+        uint32_t message = press ? kWmLButtonDown : kWmLButtonUp;
+        if (press) {
+          const bool twice = lastPressWindow_ == button.window &&
+                             button.time - lastPressTime_ <= kDoubleClickMs &&
+                             std::abs(at.x - lastPressPoint_.x) <= kDoubleClickDistance &&
+                             std::abs(at.y - lastPressPoint_.y) <= kDoubleClickDistance;
+          if (twice)
+            message = kWmLButtonDblClk;
+          // A third press starts over rather than making another double click.
+          lastPressWindow_ = twice ? 0 : button.window;
+          lastPressTime_ = button.time;
+          lastPressPoint_ = at;
+        }
+        DeliverPointer(window, message, keys, at);
+      } else if (button.button == Button3) {
+        keys = press ? keys | kMkRButton : keys & ~kMkRButton;
+        DeliverPointer(window, press ? kWmRButtonDown : kWmRButtonUp, keys, at);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void X11Backend::HandleKey(HWND window, XKeyEvent& event) {
+  NativeWindow* native = Find(window);
+  char text[64] = {};
+  KeySym keysym = NoSymbol;
+  int length = 0;
+  if (event.type == KeyPress && native->inputContext) {
+    Status status = 0;
+    length =
+        Xutf8LookupString(native->inputContext, &event, text, sizeof text - 1, &keysym, &status);
+    if (status != XLookupChars && status != XLookupBoth)
+      length = 0;
+    if (status != XLookupKeySym && status != XLookupBoth)
+      keysym = XLookupKeysym(&event, 0);
+  } else {
+    length = XLookupString(&event, text, sizeof text - 1, &keysym, nullptr);
+  }
+  const uint32_t virtualKey =
+      VirtualKeyOf(XLookupKeysym(&event, 0) != NoSymbol ? XLookupKeysym(&event, 0) : keysym);
+  const bool alt = (event.state & Mod1Mask) != 0 || virtualKey == kVkMenu;
+  if (event.type == KeyRelease) {
+    // An auto-repeated key comes as release and press at the same moment: no release then.
+    if (XEventsQueued(display_, QueuedAfterReading) > 0) {
+      XEvent next;
+      XPeekEvent(display_, &next);
+      if (next.type == KeyPress && next.xkey.time == event.time &&
+          next.xkey.keycode == event.keycode)
+        return;
+    }
+    if (virtualKey)
+      DeliverInput(window, alt ? kWmSysKeyUp : kWmKeyUp, virtualKey, kKeyUpFlags);
+    return;
+  }
+  if (alt) {
+    if (virtualKey == kVkF4)
+      DeliverInput(window, kWmSysCommand, kScClose, 0);
+    else if (virtualKey)
+      DeliverInput(window, kWmSysKeyDown, virtualKey, kKeyDownFlags);
+    return;
+  }
+  if (virtualKey)
+    DeliverInput(window, kWmKeyDown, virtualKey, kKeyDownFlags);
+  if (length <= 0)
+    return;
+  for (wchar_t character : Utf8ToWide(std::string_view(text, static_cast<size_t>(length)))) {
+    if (character != 0x7F)  // Delete is a key, not a character
+      DeliverInput(window, kWmChar, static_cast<uintptr_t>(character), kKeyDownFlags);
+  }
+}
+
+void X11Backend::HandleClientMessage(HWND window, const XClientMessageEvent& event) {
+  if (event.format != 32)
+    return;
+  if (event.message_type == atoms_->wmProtocols &&
+      static_cast<Atom>(event.data.l[0]) == atoms_->wmDeleteWindow) {
+    DeliverInput(window, kWmSysCommand, kScClose, 0);
+    return;
+  }
+  if (event.message_type == atoms_->message) {
+    // Numbers only; the allow-list of the window decides.
+    DeliverExternalMessage(window, static_cast<uint32_t>(event.data.l[0]),
+                           static_cast<uint32_t>(event.data.l[1]),
+                           static_cast<uint32_t>(event.data.l[2]));
+  }
+}
+
+void X11Backend::HandleConfigure(HWND window, const XConfigureEvent& event) {
+  NativeWindow* native = Find(window);
+  const Rect rect = RootRectOf(display_, event.window, event);
+  // Our own moves come back too; only what someone else did is news.
+  if (rect == native->rect)
+    return;
+  native->rect = rect;
+  DeliverMoved(window, rect);
+}
+
+void X11Backend::HandleFocus(HWND window, const XFocusChangeEvent& event) {
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+      event.detail == NotifyInferior)
+    return;
+  NativeWindow* native = Find(window);
+  if (event.type == FocusIn) {
+    if (native->inputContext)
+      XSetICFocus(native->inputContext);
+    // Focus moving between our own windows is the shared code's business.
+    if (!focusInProcess_)
+      DeliverInput(window, kWmSetFocus, 0, 0);
+    focusInProcess_ = true;
+    return;
+  }
+  if (native->inputContext)
+    XUnsetICFocus(native->inputContext);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  if (!byId_.contains(focus)) {
+    focusInProcess_ = false;
+    DeliverInput(window, kWmKillFocus, 0, 0);
+  }
+}
+
+}  // namespace platform::x11
