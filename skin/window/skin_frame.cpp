@@ -28,7 +28,6 @@ void CSkinFrame::InitWindow() {
 }
 
 void CSkinFrame::CreateShadow() {
-#ifdef QUORVANE_HAS_SHADOW
   CSkinManagerUI& manager = GetManager();
   auto attribute = [&manager](std::wstring_view name) { return manager.GetCustomAttribute(name); };
   const std::wstring* show = attribute(L"showshadow");
@@ -54,13 +53,10 @@ void CSkinFrame::CreateShadow() {
   }
   if (const std::wstring* color = attribute(L"shadowcolor"))
     shadow_.SetColor(ParseColor(*color));
-#endif
 }
 
 intptr_t CSkinFrame::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-#ifdef QUORVANE_HAS_SHADOW
   shadow_.OnParentMessage(message, wParam, lParam);
-#endif
   return WindowImplBase::HandleMessage(message, wParam, lParam);
 }
 

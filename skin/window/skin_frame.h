@@ -13,10 +13,7 @@
 #include <string_view>
 
 #include "skin/window/window_impl_base.h"
-#if __has_include("skin/window/wnd_shadow.h")
 #include "skin/window/wnd_shadow.h"
-#define QUORVANE_HAS_SHADOW 1
-#endif
 
 namespace SkinUI {
 
@@ -32,28 +29,14 @@ class CSkinFrame : public WindowImplBase {
   intptr_t MessageHandler(uint32_t message, uintptr_t wParam, intptr_t lParam,
                           bool& handled) override;
 
-#ifdef QUORVANE_HAS_SHADOW
-  const CWndShadow& GetShadow() const {
-    return shadow_;
-  }
-#endif
+  const CWndShadow& GetShadow() const { return shadow_; }
 
  protected:
-  std::wstring GetWindowClassName() const override {
-    return className_;
-  }
-  std::wstring GetSkinFolder() override {
-    return skinFolder_;
-  }
-  std::wstring GetSkinFile() override {
-    return skinFile_;
-  }
-  int GetResourceType() const override {
-    return resourceType_;
-  }
-  int GetResourceId() const override {
-    return resourceId_;
-  }
+  std::wstring GetWindowClassName() const override { return className_; }
+  std::wstring GetSkinFolder() override { return skinFolder_; }
+  std::wstring GetSkinFile() override { return skinFile_; }
+  int GetResourceType() const override { return resourceType_; }
+  int GetResourceId() const override { return resourceId_; }
   // The shadow hears every message of the window first.
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
@@ -66,9 +49,7 @@ class CSkinFrame : public WindowImplBase {
   std::wstring skinFolder_;
   std::wstring skinFile_;
   std::wstring className_;
-#ifdef QUORVANE_HAS_SHADOW
   CWndShadow shadow_;
-#endif
 };
 
 }  // namespace SkinUI

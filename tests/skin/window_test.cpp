@@ -213,6 +213,33 @@ TEST_F(SkinWindowTest, RoundCornerSetsTheRegionOnePixelBeyondTheWindow) {
   EXPECT_EQ(platform::GetWindowRegion(plain->GetHWND()), std::nullopt);
 }
 
+TEST_F(SkinWindowTest, ShadowTakesTheSkinsAttributes) {
+  platform::headless::SetCompositor(true);
+  auto frame = OpenFrame(L"FrameWnd.xml");  // size 6, sharpness 10, darkness 20, position 1,1
+  const SkinUI::CWndShadow& shadow = frame->GetShadow();
+  EXPECT_EQ(shadow.GetSize(), 6);
+  EXPECT_EQ(shadow.GetSharpness(), 10);
+  EXPECT_EQ(shadow.GetDarkness(), 20);
+  EXPECT_EQ(shadow.GetPosition(), (Point{1, 1}));
+  EXPECT_EQ(shadow.GetColor() & 0xFFFFFFu, 0x003B76u);
+  platform::MoveWindow(frame->GetHWND(), {100, 100, 420, 300});
+  platform::headless::RunUntilIdle();
+  ASSERT_NE(shadow.GetShadowWindow(), nullptr);
+  EXPECT_EQ(platform::GetWindowRect(shadow.GetShadowWindow()), (Rect{95, 95, 427, 307}));
+
+  // Values beyond the shadow's limits leave its defaults; no "showshadow", no shadow.
+  auto refused = OpenFrame(
+      L"<Window size=\"100,60\" roundcorner=\"2,2\" showshadow=\"TRUE\" shadowsize=\"25\" "
+      L"shadowsharpness=\"21\" shadowposition=\"1,30\"><Control /></Window>");
+  EXPECT_EQ(refused->GetShadow().GetSize(), 0);
+  EXPECT_EQ(refused->GetShadow().GetSharpness(), 5);
+  EXPECT_EQ(refused->GetShadow().GetPosition(), (Point{5, 5}));
+  EXPECT_NE(refused->GetShadow().GetShadowWindow(), nullptr);
+  auto plain = OpenFrame(L"PlainWnd.xml");
+  EXPECT_EQ(plain->GetShadow().GetShadowWindow(), nullptr);
+  platform::headless::SetCompositor(false);
+}
+
 // How a modal dialog over an owner ends, and what ShowModal returns.
 TEST_F(SkinWindowTest, ShowModalReturnsTheCloseCode) {
   const struct {

@@ -19,6 +19,7 @@
 #include "platform/headless_windows.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
+#include "platform/x11_windows.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/window/window_styles.h"
 #include "tools/skinview/preview_frame.h"
@@ -127,14 +128,9 @@ bool ApplySelections(const Options& options, SkinUI::CSkinManagerUI& manager) {
   return true;
 }
 
-// Chooses the display's window system; false without one.
-bool OpenDisplay() {
-  return false;
-}
-
 // Opens the skin as a real window, centred, and runs it until it is closed.
 int Show(const Options& options) {
-  if (!OpenDisplay()) {
+  if (!platform::UseX11Windows()) {
     std::cerr << "quorvane-skinview: no display to show the window on (is DISPLAY set?)\n";
     return 1;
   }
