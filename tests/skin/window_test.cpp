@@ -1,12 +1,16 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless_windows.h"
@@ -516,6 +520,44 @@ TEST_F(SkinWindowTest, RendersTheFrame) {
     EXPECT_TRUE(
         platform::headless::WriteFramePng(frame->GetHWND(), std::string(keep) + "/frame.png"));
   }
+}
+
+// The previewer opens the frame as a real window on an X server of the test's own (Xvfb).
+TEST(SkinWindowOnDisplay, PreviewOpensCentredAndAClickEndsIt) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  test::TempDir folder;
+  const std::string numberFile = folder.Path() + "/display";
+  // Xvfb picks a free display number and writes it to descriptor 3.
+  test::BackgroundProgram server(
+      {"/bin/sh", "-c",
+       "exec /usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + numberFile});
+  std::string number;
+  for (int i = 0; i < 500 && (number.empty() || number.back() != '\n'); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    number = test::ReadFile(numberFile);
+  }
+  ASSERT_FALSE(number.empty());
+  // fontconfig keeps its caches for the life of the process.
+  test::WriteFile(folder.Path() + "/lsan.supp", "leak:libfontconfig.so\n");
+  const std::map<std::string, std::string> env = {
+      {"DISPLAY", ":" + number.substr(0, number.size() - 1)},
+      {"LSAN_OPTIONS", "suppressions=" + folder.Path() + "/lsan.supp"}};
+  test::BackgroundProgram preview(
+      {std::string(QUORVANE_BIN_DIR) + "/quorvane-skinview", "FrameWnd.xml",
+       "-folder=" + std::string(QUORVANE_SOURCE_DIR) + "/tests/fixtures/skins/frame", "-show=true"},
+      env);
+  ASSERT_TRUE(preview.WaitForOutput("windowinit"));
+  const test::ProgramResult geometry = test::RunProgram(
+      {"/usr/bin/xdotool", "search", "--sync", "--name", "quorvane-skinview", "getwindowgeometry"},
+      env);
+  EXPECT_NE(geometry.out.find("Position: 480,412"), std::string::npos) << geometry.out;
+  EXPECT_NE(geometry.out.find("Geometry: 320x200"), std::string::npos) << geometry.out;
+  // okBtn is at 134,158 - 214,188 of the window.
+  test::RunProgram({"/usr/bin/xdotool", "mousemove", "654", "585", "click", "1"}, env);
+  const test::ProgramResult result = preview.Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("click okBtn 0 0\n"), std::string::npos) << result.out;
 }
 
 }  // namespace
