@@ -1,10 +1,12 @@
 // quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...]
-//                   [-png=OUT.png]
+//                   [-png=OUT.png | -show=true]
 //
 // Builds a skin in a headless window as the installer would, paints it, optionally writes
-// the frame as a PNG and prints the control tree. Skins come from the archive built into
-// this program (the installer's own), an archive file or a folder. Exits 0 when shown,
-// 1 when the skin does not build, 2 for a bad command line or selection.
+// the frame as a PNG and prints the control tree. With -show=true it opens the skin as a
+// real window on the display instead and prints its notifications until it is closed.
+// Skins come from the archive built into this program (the installer's own), an archive
+// file or a folder. Exits 0 when shown, 1 when the skin does not build (or there is no
+// display to show it on), 2 for a bad command line or selection.
 #include <clocale>
 #include <filesystem>
 #include <iostream>
@@ -17,14 +19,17 @@
 #include "platform/headless_windows.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
+#include "platform/x11_windows.h"
 #include "skin/archive/skin_resources.h"
+#include "skin/window/window_styles.h"
+#include "tools/skinview/preview_frame.h"
 #include "tools/skinview/skin_preview.h"
 
 namespace {
 
 constexpr char kUsage[] =
     "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...] "
-    "[-png=OUT.png]\n";
+    "[-png=OUT.png | -show=true]\n";
 
 struct Selection {
   std::wstring name;
@@ -37,6 +42,7 @@ struct Options {
   std::optional<std::string> folder;
   std::vector<Selection> selections;
   std::optional<std::string> png;
+  bool show = false;
 };
 
 bool ParseSelection(const std::string& text, Selection& selection) {
@@ -68,13 +74,16 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.selections.push_back(std::move(selection));
     } else if (arg.starts_with("-png=")) {
       options.png = arg.substr(5);
+    } else if (arg.starts_with("-show=")) {
+      options.show = arg.substr(6) == "true";
     } else if (arg.starts_with("-")) {
       return false;
     } else {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 1 || (options.archive && options.folder))
+  if (positional.size() != 1 || (options.archive && options.folder) ||
+      (options.show && options.png))
     return false;
   options.skin = platform::Utf8ToWide(positional[0]);
   return true;
@@ -101,11 +110,53 @@ bool UseResources(const Options& options) {
   return true;
 }
 
+// Applies the -select options; false (after saying why) for an unknown name or index.
+bool ApplySelections(const Options& options, SkinUI::CSkinManagerUI& manager) {
+  for (const Selection& selection : options.selections) {
+    const std::string name = platform::WideToUtf8(selection.name);
+    switch (SkinView::SelectPage(manager, selection.name, selection.index)) {
+      case SkinView::SelectResult::kSelected:
+        break;
+      case SkinView::SelectResult::kUnknownName:
+        std::cerr << "quorvane-skinview: no tab layout or combo box named " << name << '\n';
+        return false;
+      case SkinView::SelectResult::kBadIndex:
+        std::cerr << "quorvane-skinview: " << name << " has no page " << selection.index << '\n';
+        return false;
+    }
+  }
+  return true;
+}
+
+// Opens the skin as a real window, centred, and runs it until it is closed.
+int Show(const Options& options) {
+  if (!platform::UseX11Windows()) {
+    std::cerr << "quorvane-skinview: no display to show the window on (is DISPLAY set?)\n";
+    return 1;
+  }
+  // The window reports a skin that does not build; the process decides what follows.
+  SkinUI::CSkinFrame::SetSkinFailureHandler([](std::wstring_view, std::wstring_view) {});
+  SkinView::CPreviewFrame frame(options.skin, std::cout);
+  if (frame.Create(nullptr, L"quorvane-skinview", SkinUI::kWsOverlappedWindow, 0,
+                   SkinUI::kCwUseDefault, SkinUI::kCwUseDefault, SkinUI::kCwUseDefault,
+                   SkinUI::kCwUseDefault) == nullptr) {
+    std::cerr << "quorvane-skinview: the skin does not build\n";
+    return 1;
+  }
+  if (!ApplySelections(options, frame.GetManager()))
+    return 2;
+  frame.CenterWindow();
+  frame.ShowModal();
+  return 0;
+}
+
 int Run(const Options& options) {
   if (!UseResources(options)) {
     std::cerr << "quorvane-skinview: no skin archive is built into this program\n";
     return 1;
   }
+  if (options.show)
+    return Show(options);
   platform::UseHeadlessWindows();
   SkinView::CSkinPreview preview;
   std::wstring error;
@@ -113,19 +164,8 @@ int Run(const Options& options) {
     std::cerr << "quorvane-skinview: " << platform::WideToUtf8(error) << '\n';
     return 1;
   }
-  for (const Selection& selection : options.selections) {
-    const std::string name = platform::WideToUtf8(selection.name);
-    switch (preview.Select(selection.name, selection.index)) {
-      case SkinView::SelectResult::kSelected:
-        break;
-      case SkinView::SelectResult::kUnknownName:
-        std::cerr << "quorvane-skinview: no tab layout or combo box named " << name << '\n';
-        return 2;
-      case SkinView::SelectResult::kBadIndex:
-        std::cerr << "quorvane-skinview: " << name << " has no page " << selection.index << '\n';
-        return 2;
-    }
-  }
+  if (!ApplySelections(options, preview.manager()))
+    return 2;
   preview.Paint();
   if (options.png && !preview.WritePng(*options.png)) {
     std::cerr << "quorvane-skinview: cannot write " << *options.png << '\n';

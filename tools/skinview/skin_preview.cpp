@@ -56,13 +56,17 @@ bool CSkinPreview::Build(std::wstring_view skin, std::wstring& error) {
   return true;
 }
 
-SelectResult CSkinPreview::Select(std::wstring_view name, int index) {
-  SkinUI::CControlUI* control = manager_.FindControl(name);
+SelectResult SelectPage(SkinUI::CSkinManagerUI& manager, std::wstring_view name, int index) {
+  SkinUI::CControlUI* control = manager.FindControl(name);
   if (auto* tab = dynamic_cast<SkinUI::CTabLayoutUI*>(control))
     return tab->SelectItem(index) ? SelectResult::kSelected : SelectResult::kBadIndex;
   if (auto* combo = dynamic_cast<SkinUI::CComboUI*>(control))
     return combo->SelectItem(index) ? SelectResult::kSelected : SelectResult::kBadIndex;
   return SelectResult::kUnknownName;
+}
+
+SelectResult CSkinPreview::Select(std::wstring_view name, int index) {
+  return SelectPage(manager_, name, index);
 }
 
 void CSkinPreview::Paint() {

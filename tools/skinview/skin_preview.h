@@ -16,6 +16,9 @@ namespace SkinView {
 
 enum class SelectResult { kSelected, kUnknownName, kBadIndex };
 
+// Shows page `index` of the tab layout or combo box named `name` of `manager`'s tree.
+SelectResult SelectPage(SkinUI::CSkinManagerUI& manager, std::wstring_view name, int index);
+
 class CSkinPreview : public platform::WindowProcedure, public SkinUI::IDialogBuilderCallback {
  public:
   // Needs the headless window system chosen.
