@@ -20,6 +20,7 @@
 #include "skin/layout/tab_layout.h"
 #include "tests/skin/build_window.h"
 #include "tests/skin/skin_archive_support.h"
+#include "tests/skin/skin_program_env.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -362,20 +363,11 @@ TEST_F(SkinBuilderTest, ASkinFileIsReadFromTheArchive) {
 // quorvane-skinview, the real program.
 class SkinViewTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Fontconfig's caches live as long as the process, as in the test programs' own main.
-    test::WriteFile(suppressions_ / "lsan.supp", "leak:libfontconfig.so\n");
-  }
-
   test::ProgramResult Run(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {test::BinPath("quorvane-skinview")};
     argv.insert(argv.end(), args.begin(), args.end());
-    return test::RunProgram(argv,
-                            {{"LSAN_OPTIONS", "suppressions=" + (suppressions_ / "lsan.supp")}});
+    return test::RunProgram(argv, SkinTest::SkinProgramEnvironment());
   }
-
- private:
-  test::TempDir suppressions_;
 };
 
 TEST_F(SkinViewTest, PrintsTheTreeWithPlacesAndVisibility) {

@@ -24,6 +24,7 @@
 #include "skin/window/skin_frame.h"
 #include "skin/window/window_impl_base.h"
 #include "skin/window/window_styles.h"
+#include "tests/skin/skin_program_env.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -538,11 +539,8 @@ TEST(SkinWindowOnDisplay, PreviewOpensCentredAndAClickEndsIt) {
     number = test::ReadFile(numberFile);
   }
   ASSERT_FALSE(number.empty());
-  // fontconfig keeps its caches for the life of the process.
-  test::WriteFile(folder.Path() + "/lsan.supp", "leak:libfontconfig.so\n");
-  const std::map<std::string, std::string> env = {
-      {"DISPLAY", ":" + number.substr(0, number.size() - 1)},
-      {"LSAN_OPTIONS", "suppressions=" + folder.Path() + "/lsan.supp"}};
+  std::map<std::string, std::string> env = SkinTest::SkinProgramEnvironment();
+  env["DISPLAY"] = ":" + number.substr(0, number.size() - 1);
   test::BackgroundProgram preview(
       {std::string(QUORVANE_BIN_DIR) + "/quorvane-skinview", "FrameWnd.xml",
        "-folder=" + std::string(QUORVANE_SOURCE_DIR) + "/tests/fixtures/skins/frame", "-show=true"},
