@@ -54,6 +54,8 @@ class WindowBackend {
   // backend then reports the result with DeliverMoved); false to have the shared code follow
   // the pointer, with the pointer captured, until the button is released.
   virtual bool BeginSizeMove(HWND window, intptr_t hitTest, Point screen) = 0;
+  // The sizes the window manager may give a top-level window when the user resizes it.
+  virtual void SetSizeLimits(HWND, Size /*minimum*/, Size /*maximum*/) {}
 
   // A descriptor that becomes readable when backend events wait; -1 when there are none.
   virtual int EventFd() = 0;

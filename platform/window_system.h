@@ -94,6 +94,22 @@ std::optional<WindowRegion> GetWindowRegion(HWND window);
 // The usable part of the screen the window is on (the whole screen where the backend knows
 // no panels), in screen coordinates.
 Rect GetWorkArea(HWND window);
+// kWmGetMinMaxInfo's lParam points to one: the rectangle of the maximised window and the
+// sizes the pointer may make the window, in screen coordinates.
+struct MinMaxInfo {
+  Size maxSize;
+  Point maxPosition;
+  Size minTrackSize;
+  Size maxTrackSize;
+};
+// The largest tracking size: X's own limit.
+inline constexpr int kMaxTrackSize = 32767;
+// What the window may be: kWmGetMinMaxInfo with a MinMaxInfo filled with the defaults (the
+// work area when maximised, tracking sizes from 1x1 to kMaxTrackSize) for the window to
+// change. Creation asks once, after kWmCreate, and hands the tracking sizes to the window
+// manager; resizing by the pointer keeps to them and MaximizeWindow takes the maximised
+// rectangle, each asking again.
+MinMaxInfo GetMinMaxInfo(HWND window);
 // Keyboard focus, capture and the active window are kept per thread, as on the desktop.
 // SetFocus sends kWmKillFocus (wParam: the new focus) to the old focus window and
 // kWmSetFocus (wParam: the old one) to the new; nullptr removes the focus; a disabled window

@@ -42,8 +42,8 @@ intptr_t PointFor(HWND window, uint32_t message, Point screen) {
 }
 
 // The window's rectangle when the pointer has gone from `start` to `now` while dragging
-// `hitTest`: the caption moves the whole window, a border moves its edges, never making
-// the window smaller than one pixel.
+// `hitTest`: the caption moves the whole window, a border moves its edges, keeping the size
+// within the window's tracking sizes (the other edges stay).
 Rect DraggedRect(const ThreadInputState::SizeMove& drag, Point now) {
   const int dx = now.x - drag.start.x;
   const int dy = now.y - drag.start.y;
@@ -52,15 +52,18 @@ Rect DraggedRect(const ThreadInputState::SizeMove& drag, Point now) {
     rect.Offset(dx, dy);
     return rect;
   }
+  const MinMaxInfo limits = GetMinMaxInfo(drag.window);
+  const Size least = limits.minTrackSize;
+  const Size most = limits.maxTrackSize;
   const intptr_t hit = drag.hitTest;
   if (hit == kHtLeft || hit == kHtTopLeft || hit == kHtBottomLeft)
-    rect.left = std::min(rect.left + dx, rect.right - 1);
+    rect.left = std::clamp(rect.left + dx, rect.right - most.cx, rect.right - least.cx);
   if (hit == kHtRight || hit == kHtTopRight || hit == kHtBottomRight)
-    rect.right = std::max(rect.right + dx, rect.left + 1);
+    rect.right = std::clamp(rect.right + dx, rect.left + least.cx, rect.left + most.cx);
   if (hit == kHtTop || hit == kHtTopLeft || hit == kHtTopRight)
-    rect.top = std::min(rect.top + dy, rect.bottom - 1);
+    rect.top = std::clamp(rect.top + dy, rect.bottom - most.cy, rect.bottom - least.cy);
   if (hit == kHtBottom || hit == kHtBottomLeft || hit == kHtBottomRight)
-    rect.bottom = std::max(rect.bottom + dy, rect.top + 1);
+    rect.bottom = std::clamp(rect.bottom + dy, rect.top + least.cy, rect.top + most.cy);
   return rect;
 }
 

@@ -100,6 +100,11 @@ HWND CreateWindow(WindowProcedure* procedure, const WindowOptions& options) {
     DestroyWindow(window);
     return nullptr;
   }
+  if (options.kind == WindowKind::kTopLevel) {
+    const MinMaxInfo limits = GetMinMaxInfo(window);
+    if (IsWindow(window))
+      backend->SetSizeLimits(window, limits.minTrackSize, limits.maxTrackSize);
+  }
   const Size size = record->ClientSize();
   SendMessage(window, kWmSize, 0, MakeLParam(size.cx, size.cy));
   return IsWindow(window) ? window : nullptr;
@@ -231,11 +236,15 @@ void MaximizeWindow(HWND window) {
     RestoreWindow(window);
   if (record->state == WindowState::kMaximized || !IsWindow(window))
     return;
+  const MinMaxInfo limits = GetMinMaxInfo(window);
+  if (!IsWindow(window))
+    return;
   record->restoreRect = record->rect;
   record->state = WindowState::kMaximized;
-  WindowBackend* backend = CurrentWindowBackend();
-  backend->SetState(window, WindowState::kMaximized);
-  ApplyWindowRect(window, backend->WorkArea(record->rect), true, kSizeMaximized);
+  CurrentWindowBackend()->SetState(window, WindowState::kMaximized);
+  const Point at = limits.maxPosition;
+  ApplyWindowRect(window, {at.x, at.y, at.x + limits.maxSize.cx, at.y + limits.maxSize.cy}, true,
+                  kSizeMaximized);
 }
 
 void RestoreWindow(HWND window) {
@@ -298,6 +307,24 @@ Rect GetWorkArea(HWND window) {
     return {};
   std::shared_ptr<WindowRecord> record = Own(window);
   return backend->WorkArea(record ? record->rect : Rect{});
+}
+
+MinMaxInfo GetMinMaxInfo(HWND window) {
+  const Rect work = GetWorkArea(window);
+  MinMaxInfo limits;
+  limits.maxSize = {work.Width(), work.Height()};
+  limits.maxPosition = {work.left, work.top};
+  limits.minTrackSize = {1, 1};
+  limits.maxTrackSize = {kMaxTrackSize, kMaxTrackSize};
+  if (IsWindow(window))
+    SendMessage(window, kWmGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&limits));
+  // Whatever the window answered: at least one pixel, and the largest never below the least.
+  auto clamp = [](int value, int least) { return std::clamp(value, least, kMaxTrackSize); };
+  limits.maxSize = {clamp(limits.maxSize.cx, 1), clamp(limits.maxSize.cy, 1)};
+  limits.minTrackSize = {clamp(limits.minTrackSize.cx, 1), clamp(limits.minTrackSize.cy, 1)};
+  limits.maxTrackSize = {clamp(limits.maxTrackSize.cx, limits.minTrackSize.cx),
+                         clamp(limits.maxTrackSize.cy, limits.minTrackSize.cy)};
+  return limits;
 }
 
 void SetFocus(HWND window) {

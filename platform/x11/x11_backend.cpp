@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -149,33 +151,44 @@ std::vector<XRectangle> RectanglesOf(const WindowRegion& region) {
 }  // namespace
 
 struct X11Backend::Atoms {
+  // One round trip for all of them.
   explicit Atoms(Display* display) {
-    auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-    wmProtocols = atom("WM_PROTOCOLS");
-    wmDeleteWindow = atom("WM_DELETE_WINDOW");
-    netSupported = atom("_NET_SUPPORTED");
-    netSupportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
-    netMoveResize = atom("_NET_WM_MOVERESIZE");
-    netActiveWindow = atom("_NET_ACTIVE_WINDOW");
-    netWmIcon = atom("_NET_WM_ICON");
-    netWmName = atom("_NET_WM_NAME");
-    netWorkArea = atom("_NET_WORKAREA");
-    netWindowType = atom("_NET_WM_WINDOW_TYPE");
-    netTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
-    netTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
-    netTypePopupMenu = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
-    netCompositor = atom("_NET_WM_CM_S0");
-    motifHints = atom("_MOTIF_WM_HINTS");
-    clipboard = atom("CLIPBOARD");
-    utf8String = atom("UTF8_STRING");
-    targets = atom("TARGETS");
-    transfer = atom("_QUORVANE_CLIPBOARD");
-    message = atom("_QUORVANE_MESSAGE");
+    static constexpr std::pair<const char*, Atom Atoms::*> kNames[] = {
+        {"WM_PROTOCOLS", &Atoms::wmProtocols},
+        {"WM_DELETE_WINDOW", &Atoms::wmDeleteWindow},
+        {"_NET_SUPPORTED", &Atoms::netSupported},
+        {"_NET_SUPPORTING_WM_CHECK", &Atoms::netSupportingWmCheck},
+        {"_NET_WM_MOVERESIZE", &Atoms::netMoveResize},
+        {"_NET_ACTIVE_WINDOW", &Atoms::netActiveWindow},
+        {"_NET_WM_ICON", &Atoms::netWmIcon},
+        {"_NET_WM_NAME", &Atoms::netWmName},
+        {"_NET_WORKAREA", &Atoms::netWorkArea},
+        {"_NET_WM_WINDOW_TYPE", &Atoms::netWindowType},
+        {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::netTypeNormal},
+        {"_NET_WM_WINDOW_TYPE_DIALOG", &Atoms::netTypeDialog},
+        {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &Atoms::netTypePopupMenu},
+        {"_NET_WM_CM_S0", &Atoms::netCompositor},
+        {"_MOTIF_WM_HINTS", &Atoms::motifHints},
+        {"CLIPBOARD", &Atoms::clipboard},
+        {"UTF8_STRING", &Atoms::utf8String},
+        {"TARGETS", &Atoms::targets},
+        {"_QUORVANE_CLIPBOARD", &Atoms::transfer},
+        {"_QUORVANE_MESSAGE", &Atoms::message},
+    };
+    constexpr int kCount = static_cast<int>(std::size(kNames));
+    char* names[kCount];
+    Atom atoms[kCount] = {};
+    for (int i = 0; i < kCount; ++i)
+      names[i] = const_cast<char*>(kNames[i].first);
+    XInternAtoms(display, names, kCount, False, atoms);
+    for (int i = 0; i < kCount; ++i)
+      this->*kNames[i].second = atoms[i];
   }
-  Atom wmProtocols, wmDeleteWindow, netSupported, netSupportingWmCheck, netMoveResize,
-      netActiveWindow, netWmIcon, netWmName, netWorkArea, netWindowType, netTypeNormal,
-      netTypeDialog, netTypePopupMenu, netCompositor, motifHints, clipboard, utf8String, targets,
-      transfer, message;
+  Atom wmProtocols = 0, wmDeleteWindow = 0, netSupported = 0, netSupportingWmCheck = 0,
+       netMoveResize = 0, netActiveWindow = 0, netWmIcon = 0, netWmName = 0, netWorkArea = 0,
+       netWindowType = 0, netTypeNormal = 0, netTypeDialog = 0, netTypePopupMenu = 0,
+       netCompositor = 0, motifHints = 0, clipboard = 0, utf8String = 0, targets = 0, transfer = 0,
+       message = 0;
 };
 
 std::unique_ptr<X11Backend> X11Backend::Open() {
@@ -209,7 +222,6 @@ X11Backend::X11Backend(Display* display, Visual* visual, int depth)
   XSetErrorHandler(&OnXError);
   XSetIOErrorHandler(&OnXIoError);
   XSetIOErrorExitHandler(display_, &X11Backend::OnConnectionLost, this);
-  inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   clipboardOwner_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0,
@@ -318,13 +330,34 @@ bool X11Backend::CreateNative(HWND, const WindowOptions& options, NativeWindow& 
     // The pointer passes through: an empty input shape.
     XShapeCombineRectangles(display_, native.id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   }
-  if (inputMethod_ && options.kind == WindowKind::kTopLevel) {
-    native.inputContext =
-        XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                  native.id, XNFocusWindow, native.id, nullptr);
-  }
+  CreateInputContext(native);
   SetWindowManagerHints(options, native);
   return true;
+}
+
+void X11Backend::CreateInputContext(NativeWindow& native) {
+  if (!inputMethod_ || native.kind != WindowKind::kTopLevel || native.inputContext)
+    return;
+  native.inputContext = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                                  XNClientWindow, native.id, XNFocusWindow, native.id, nullptr);
+}
+
+// Opening the input method reads the locale's whole compose table, tens of milliseconds:
+// it waits until the first frame is on screen. Keys before it go without composing.
+void X11Backend::OpenInputMethod() {
+  inputMethodDue_ = false;
+  inputMethodOpened_ = true;
+  inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+  if (!inputMethod_)
+    return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  for (auto& [hwnd, native] : windows_) {
+    CreateInputContext(native);
+    if (native.inputContext && native.id == focus)
+      XSetICFocus(native.inputContext);
+  }
 }
 
 void X11Backend::SetWindowManagerHints(const WindowOptions& options, const NativeWindow& native) {
@@ -359,19 +392,38 @@ void X11Backend::SetWindowManagerHints(const WindowOptions& options, const Nativ
     className = "Quorvane";
   XClassHint classHint{className.data(), className.data()};
   XSetClassHint(display_, native.id, &classHint);
-  XSizeHints sizeHints{};
-  sizeHints.flags = USPosition | USSize | PPosition | PSize;
-  sizeHints.x = native.rect.left;
-  sizeHints.y = native.rect.top;
-  sizeHints.width = native.rect.Width();
-  sizeHints.height = native.rect.Height();
-  XSetWMNormalHints(display_, native.id, &sizeHints);
+  SetNormalHints(native);
   XWMHints wmHints{};
   wmHints.flags = InputHint;
   wmHints.input = options.kind == WindowKind::kTopLevel ? True : False;
   XSetWMHints(display_, native.id, &wmHints);
   Atom protocols[] = {atoms_->wmDeleteWindow};
   XSetWMProtocols(display_, native.id, protocols, 1);
+}
+
+void X11Backend::SetNormalHints(const NativeWindow& native) {
+  XSizeHints sizeHints{};
+  sizeHints.flags = USPosition | USSize | PPosition | PSize | PMinSize | PMaxSize;
+  sizeHints.x = native.rect.left;
+  sizeHints.y = native.rect.top;
+  sizeHints.width = native.rect.Width();
+  sizeHints.height = native.rect.Height();
+  sizeHints.min_width = native.minSize.cx;
+  sizeHints.min_height = native.minSize.cy;
+  sizeHints.max_width = native.maxSize.cx;
+  sizeHints.max_height = native.maxSize.cy;
+  XSetWMNormalHints(display_, native.id, &sizeHints);
+}
+
+void X11Backend::SetSizeLimits(HWND window, Size minimum, Size maximum) {
+  std::lock_guard lock(mutex_);
+  NativeWindow* native = Find(window);
+  if (!native)
+    return;
+  native->minSize = minimum;
+  native->maxSize = maximum;
+  SetNormalHints(*native);
+  XFlush(display_);
 }
 
 void X11Backend::Destroy(HWND window) {
@@ -640,6 +692,10 @@ void X11Backend::Present(HWND window, cairo_surface_t* surface, const Rect& dirt
   image->data = nullptr;  // cairo's
   XDestroyImage(image);
   XFlush(display_);
+  if (!inputMethodOpened_ && !inputMethodDue_) {
+    inputMethodDue_ = true;
+    Wake();
+  }
 }
 
 Rect X11Backend::WorkArea(const Rect&) {
@@ -744,11 +800,14 @@ int X11Backend::EventFd() {
   return events_.Get();
 }
 
+void X11Backend::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(pending_.Get(), &one, sizeof one);
+}
+
 void X11Backend::WakeIfQueued() {
-  if (XQLength(display_) > 0) {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(pending_.Get(), &one, sizeof one);
-  }
+  if (XQLength(display_) > 0)
+    Wake();
 }
 
 void X11Backend::ProcessEvents() {
@@ -761,6 +820,8 @@ void X11Backend::ProcessEvents() {
     quitPosted_ = true;
     return;
   }
+  if (inputMethodDue_)
+    OpenInputMethod();
   while (!lost_.load() && XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);

@@ -44,6 +44,7 @@ class X11Backend : public WindowBackend {
   std::optional<Size> DisplaySize() override;
   bool HasCompositor() override;
   bool BeginSizeMove(HWND window, intptr_t hitTest, Point screen) override;
+  void SetSizeLimits(HWND window, Size minimum, Size maximum) override;
   int EventFd() override;
   void ProcessEvents() override;
 
@@ -57,6 +58,8 @@ class X11Backend : public WindowBackend {
     Visual* visual = nullptr;
     Colormap colormap = 0;  // owned, for the 32-bit visual only
     XIC inputContext = nullptr;
+    Size minSize{1, 1};  // what the window manager may make it
+    Size maxSize{kMaxTrackSize, kMaxTrackSize};
     bool enabled = true;
     bool shown = false;
     bool mapped = false;
@@ -69,11 +72,14 @@ class X11Backend : public WindowBackend {
   HWND HandleOf(Window id) const;
   bool CreateNative(HWND window, const WindowOptions& options, NativeWindow& native);
   void SetWindowManagerHints(const WindowOptions& options, const NativeWindow& native);
+  void SetNormalHints(const NativeWindow& native);
   bool SupportsNet(Atom feature);
   bool HasWindowManager();
   std::optional<Visual*> ArgbVisual();
   ::Cursor FontCursor(Cursor cursor);
   void ActivateNative(const NativeWindow& native);
+  void CreateInputContext(NativeWindow& native);
+  void OpenInputMethod();
 
   void HandleEvent(XEvent& event);
   void HandlePointer(HWND window, XEvent& event);
@@ -85,6 +91,7 @@ class X11Backend : public WindowBackend {
   // After a request that waited for the server, events may sit in Xlib's queue where the
   // descriptor no longer shows them: make the event descriptor readable then.
   void WakeIfQueued();
+  void Wake();
 
   std::mutex mutex_;
   std::atomic<bool> lost_{false};
@@ -94,6 +101,8 @@ class X11Backend : public WindowBackend {
   int depth_;
   std::unique_ptr<Atoms> atoms_;
   XIM inputMethod_ = nullptr;
+  bool inputMethodDue_ = false;  // the first frame is out: open it at the next events
+  bool inputMethodOpened_ = false;
   Window clipboardOwner_ = 0;  // a hidden window that holds the selection
   std::string clipboard_;      // UTF-8, while we own the selection
   std::map<HWND, NativeWindow> windows_;

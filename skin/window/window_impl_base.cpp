@@ -1,5 +1,6 @@
 #include "skin/window/window_impl_base.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -130,6 +131,8 @@ intptr_t WindowImplBase::Dispatch(uint32_t message, uintptr_t wParam, intptr_t l
       return OnClose(message, wParam, lParam, handled);
     case kWmNcCalcSize:
       return OnNcCalcSize(message, wParam, lParam, handled);
+    case kWmGetMinMaxInfo:
+      return OnGetMinMaxInfo(message, wParam, lParam, handled);
     case kWmNcHitTest:
       return OnNcHitTest(message, wParam, lParam, handled);
     case kWmNcPaint:
@@ -175,6 +178,25 @@ intptr_t WindowImplBase::OnNcActivate(uint32_t, uintptr_t wParam, intptr_t, bool
 // The client area is the whole window, maximised or not: nothing to compute or paint.
 intptr_t WindowImplBase::OnNcCalcSize(uint32_t, uintptr_t, intptr_t, bool& handled) {
   handled = true;
+  return 0;
+}
+
+intptr_t WindowImplBase::OnGetMinMaxInfo(uint32_t, uintptr_t, intptr_t lParam, bool& handled) {
+  auto* limits = reinterpret_cast<platform::MinMaxInfo*>(lParam);
+  if (limits == nullptr)
+    return 0;
+  handled = true;
+  const Rect work = platform::GetWorkArea(GetHWND());
+  limits->maxPosition = {work.left, work.top};
+  limits->maxSize = {work.Width(), work.Height()};
+  // A size the skin leaves at 0 keeps its default.
+  auto pick = [](int skin, int fallback) { return skin > 0 ? skin : fallback; };
+  const Size least = manager_.GetMinInfo();
+  const Size most = manager_.GetMaxInfo();
+  limits->minTrackSize = {pick(least.cx, limits->minTrackSize.cx),
+                          pick(least.cy, limits->minTrackSize.cy)};
+  limits->maxTrackSize = {std::min(pick(most.cx, work.Width()), work.Width()),
+                          std::min(pick(most.cy, work.Height()), work.Height())};
   return 0;
 }
 

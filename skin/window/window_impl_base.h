@@ -85,6 +85,10 @@ class WindowImplBase : public CWindowWnd,
   virtual intptr_t OnNcCalcSize(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
   virtual intptr_t OnNcPaint(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
   virtual intptr_t OnNcHitTest(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
+  // Maximised: the work area; the tracking sizes: "mininfo" and "maxinfo" where the skin
+  // gives them, at most the work area.
+  virtual intptr_t OnGetMinMaxInfo(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                   bool& handled);
   virtual intptr_t OnMouseWheel(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
   virtual intptr_t OnMouseHover(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
   virtual intptr_t OnSize(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);

@@ -184,6 +184,51 @@ TEST_F(SkinWindowTest, MaximisedWindowHasNoResizeBorders) {
   EXPECT_EQ(frame->HitTest({size.cx / 2, size.cy - 1}), platform::kHtClient);
 }
 
+// The skin's "mininfo" and "maxinfo" (each size left at 0 keeps its default) and the work
+// area bound what the pointer makes of the window; maximising fills the work area.
+TEST_F(SkinWindowTest, MinMaxInfoBoundsResizingAndMaximising) {
+  const struct {
+    std::wstring skin;
+    platform::Size least;
+    platform::Size most;
+  } cases[] = {
+      {L"FrameWnd.xml", {200, 120}, {1280, 800}},
+      {L"<Window size=\"300,200\" sizebox=\"4,4,4,4\" mininfo=\"150,0\" maxinfo=\"400,2000\">"
+       L"<Control /></Window>",
+       {150, 1},
+       {400, 800}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.skin));
+    auto frame = OpenFrame(c.skin);
+    const HWND window = frame->GetHWND();
+    const platform::MinMaxInfo limits = platform::GetMinMaxInfo(window);
+    EXPECT_EQ(limits.minTrackSize, c.least);
+    EXPECT_EQ(limits.maxTrackSize, c.most);
+    EXPECT_EQ(limits.maxPosition, (Point{0, 0}));
+    EXPECT_EQ(limits.maxSize, (platform::Size{1280, 800}));
+
+    // The bottom-right corner dragged far up and left: the top-left corner stays.
+    platform::MoveWindow(window, {100, 100, 400, 300});
+    platform::headless::MouseDown(window, {298, 198});
+    platform::headless::MouseMove(window, {-500, -500});
+    platform::headless::MouseUp(window, {-500, -500});
+    platform::headless::RunUntilIdle();
+    EXPECT_EQ(platform::GetWindowRect(window),
+              (Rect{100, 100, 100 + c.least.cx, 100 + c.least.cy}));
+    // The left border dragged far left: the right edge stays.
+    platform::MoveWindow(window, {100, 100, 400, 300});
+    platform::headless::MouseDown(window, {1, 100});
+    platform::headless::MouseMove(window, {-3000, 100});
+    platform::headless::MouseUp(window, {-3000, 100});
+    platform::headless::RunUntilIdle();
+    EXPECT_EQ(platform::GetWindowRect(window), (Rect{400 - c.most.cx, 100, 400, 300}));
+
+    platform::MaximizeWindow(window);
+    EXPECT_EQ(platform::GetWindowRect(window), (Rect{0, 0, 1280, 800}));
+  }
+}
+
 TEST_F(SkinWindowTest, CaptionDragMovesTheWindowAndButtonsStayClickable) {
   auto frame = OpenFrame(L"FrameWnd.xml");
   const HWND window = frame->GetHWND();

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 
 // Last: its macros (None, Bool, Status) would clash with the other headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -38,6 +40,7 @@ class Procedure : public platform::WindowProcedure {
   std::vector<Message> log;
   uint32_t color = 0xCC2020;
   std::function<intptr_t(int x, int y)> hitTest;
+  std::function<void(platform::MinMaxInfo&)> limits;
   int paints = 0;
 
   intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
@@ -56,6 +59,10 @@ class Procedure : public platform::WindowProcedure {
       }
       return 0;
     }
+    if (message == platform::kWmGetMinMaxInfo && limits) {
+      limits(*reinterpret_cast<platform::MinMaxInfo*>(lParam));
+      return 0;
+    }
     if (message == platform::kWmNcHitTest && hitTest) {
       const Rect rect = platform::GetWindowRect(window);
       return hitTest(platform::LParamX(lParam) - rect.left, platform::LParamY(lParam) - rect.top);
@@ -71,6 +78,66 @@ class Procedure : public platform::WindowProcedure {
     }
     return found;
   }
+};
+
+// Another X client that owns CLIPBOARD with `text` and answers requests for it, UTF8_STRING
+// only, on a thread of its own until it is destroyed.
+class ClipboardOwner {
+ public:
+  ClipboardOwner(const std::string& displayName, std::string text)
+      : text_(std::move(text)), display_(XOpenDisplay(displayName.c_str())) {
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+    utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+    owns_ = XGetSelectionOwner(display_, clipboard_) == window_;
+    thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
+  }
+  ~ClipboardOwner() {
+    thread_.request_stop();
+    thread_.join();
+    XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+  }
+  ClipboardOwner(const ClipboardOwner&) = delete;
+  ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+  bool Owns() const { return owns_; }
+
+ private:
+  void Serve(const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      XEvent event;
+      if (!XCheckTypedWindowEvent(display_, window_, SelectionRequest, &event)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = 0;
+      if (request.target == utf8_ && request.property != 0) {
+        XChangeProperty(display_, request.requestor, request.property, utf8_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text_.data()),
+                        static_cast<int>(text_.size()));
+        reply.xselection.property = request.property;
+      }
+      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+      XFlush(display_);
+    }
+  }
+
+  std::string text_;
+  Display* display_;
+  Window window_ = 0;
+  Atom clipboard_ = 0;
+  Atom utf8_ = 0;
+  bool owns_ = false;
+  std::jthread thread_;
 };
 
 class X11Windows : public testing::Test {
@@ -206,6 +273,58 @@ class X11Windows : public testing::Test {
     return {x, y, x + attributes.width, y + attributes.height};
   }
 
+  // Sends what a window manager sends for its close button: WM_DELETE_WINDOW.
+  static void SendDeleteWindow(HWND window) {
+    Display* display = XOpenDisplay(display_.c_str());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = platform::x11::NativeWindowOf(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+  }
+
+  // What another X client gets when it asks for CLIPBOARD as UTF8_STRING; nullopt when no
+  // answer comes in time or it says no.
+  static std::optional<std::string> ReadClipboardAsAnotherClient() {
+    Display* display = XOpenDisplay(display_.c_str());
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(display, "TEST_PASTE", False);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False),
+                      XInternAtom(display, "UTF8_STRING", False), property, window, CurrentTime);
+    XFlush(display);
+    std::optional<std::string> text;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      XEvent event;
+      if (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (event.xselection.property != 0 &&
+          XGetWindowProperty(display, window, property, 0, 1 << 16, True, AnyPropertyType, &type,
+                             &format, &items, &after, &data) == Success &&
+          data) {
+        text = std::string(reinterpret_cast<char*>(data), items);
+        XFree(data);
+      }
+      break;
+    }
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return text;
+  }
+
   static std::string Xdotool(const std::string& arguments) {
     return "DISPLAY=" + display_ + " /usr/bin/xdotool " + arguments;
   }
@@ -311,6 +430,77 @@ TEST_F(X11Windows, OtherProgramsReachTheWindowOnlyWithAllowedMessages) {
   EXPECT_TRUE(procedure.Of(platform::kWmClose).empty());
   EXPECT_TRUE(procedure.Of(platform::kWmApp + 1).empty());
   EXPECT_TRUE(platform::IsWindow(window));
+}
+
+// The window manager's close button (WM_DELETE_WINDOW) and Alt+F4 both arrive as the close
+// command, whose default handling closes the window.
+TEST_F(X11Windows, TheWindowManagersCloseAndAltF4CloseTheWindow) {
+  const struct {
+    const char* how;
+    std::function<bool(HWND, Procedure&)> close;
+  } cases[] = {
+      {"WM_DELETE_WINDOW",
+       [](HWND window, Procedure& procedure) {
+         SendDeleteWindow(window);
+         return Pump([&] { return !procedure.Of(platform::kWmClose).empty(); });
+       }},
+      {"Alt+F4",
+       [](HWND, Procedure& procedure) {
+         return RunWhilePumping(Xdotool("key alt+F4"),
+                                [&] { return !procedure.Of(platform::kWmClose).empty(); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Procedure& procedure = NewProcedure();
+    HWND window = Open(procedure, {100, 100, 300, 200});
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(c.close(window, procedure));
+    ASSERT_EQ(procedure.Of(platform::kWmSysCommand).size(), 1u);
+    EXPECT_EQ(procedure.Of(platform::kWmSysCommand)[0].wParam, platform::kScClose);
+    EXPECT_EQ(procedure.Of(platform::kWmClose).size(), 1u);
+    EXPECT_FALSE(platform::IsWindow(window));
+  }
+}
+
+// Text another program put on the clipboard pastes, and text we put there reaches other
+// programs, whatever its script.
+TEST_F(X11Windows, TheClipboardCarriesTextToAndFromOtherPrograms) {
+  Procedure& procedure = NewProcedure();
+  ASSERT_NE(Open(procedure, {100, 100, 300, 200}), nullptr);
+  {
+    ClipboardOwner owner(display_, "C:\\Vaelquist \xe5\xae\x89\xe8\xa3\x85");
+    ASSERT_TRUE(owner.Owns());
+    EXPECT_EQ(platform::GetClipboardText(), L"C:\\Vaelquist 安装");
+  }
+
+  platform::SetClipboardText(L"版本 2.1");
+  std::future<std::optional<std::string>> pasted =
+      std::async(std::launch::async, [] { return ReadClipboardAsAnotherClient(); });
+  ASSERT_TRUE(
+      Pump([&] { return pasted.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  EXPECT_EQ(pasted.get(), std::optional<std::string>("\xe7\x89\x88\xe6\x9c\xac 2.1"));
+}
+
+// The window manager hears the sizes the window answers to kWmGetMinMaxInfo.
+TEST_F(X11Windows, TheWindowManagerHearsTheTrackingSizes) {
+  Procedure& procedure = NewProcedure();
+  procedure.limits = [](platform::MinMaxInfo& limits) {
+    limits.minTrackSize = {150, 100};
+    limits.maxTrackSize = {600, 500};
+  };
+  HWND window = Open(procedure, {100, 100, 300, 250});
+  ASSERT_NE(window, nullptr);
+  Display* display = XOpenDisplay(display_.c_str());
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, platform::x11::NativeWindowOf(window), &hints, &supplied));
+  XCloseDisplay(display);
+  EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+  EXPECT_EQ(hints.min_width, 150);
+  EXPECT_EQ(hints.min_height, 100);
+  EXPECT_EQ(hints.max_width, 600);
+  EXPECT_EQ(hints.max_height, 500);
 }
 
 }  // namespace
