@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include "platform/text_encoding.h"
+#include "skin/core/font_preload.h"
 
 namespace SkinUI {
 namespace {
@@ -17,7 +18,7 @@ int MeasureLineHeight(const PangoFontDescription* description) {
   cairo_t* cr = cairo_create(surface);
   PangoLayout* layout = pango_cairo_create_layout(cr);
   pango_layout_set_font_description(layout, description);
-  pango_layout_set_text(layout, "Ag\xe4\xb8\xad", -1);
+  pango_layout_set_text(layout, kMeasuredText, -1);
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   g_object_unref(layout);
@@ -34,11 +35,18 @@ void FontDescriptionDeleter::operator()(PangoFontDescription* description) const
 
 TFontInfo TFontInfo::Make(std::wstring_view face, int size, bool bold, bool underline,
                           bool italic) {
+  TFontInfo font = Describe(face, size, bold, italic);
+  font.underline = underline;
+  TakePreloadedFonts();
+  font.height = MeasureLineHeight(font.description.get());
+  return font;
+}
+
+TFontInfo TFontInfo::Describe(std::wstring_view face, int size, bool bold, bool italic) {
   TFontInfo font;
   font.face = face.substr(0, 32);
-  font.size = size > 0 ? size : 12;
+  font.size = size > 0 ? size : kDefaultFontSize;
   font.bold = bold;
-  font.underline = underline;
   font.italic = italic;
   std::wstring families = font.face;
   families += kFallbackFaces;
@@ -49,7 +57,6 @@ TFontInfo TFontInfo::Make(std::wstring_view face, int size, bool bold, bool unde
                                     bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(font.description.get(),
                                    italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  font.height = MeasureLineHeight(font.description.get());
   return font;
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 typedef struct _PangoFontDescription PangoFontDescription;
 
@@ -12,10 +13,19 @@ struct FontDescriptionDeleter {
   void operator()(PangoFontDescription* description) const;
 };
 
+// The face a window uses until its skin names one, and the text a line height is measured
+// with.
+inline constexpr std::wstring_view kDefaultFontFace = L"微软雅黑";
+inline constexpr int kDefaultFontSize = 12;
+inline constexpr char kMeasuredText[] = "Ag\xe4\xb8\xad";
+
 struct TFontInfo {
   // "<face>,Microsoft YaHei,WenQuanYi Micro Hei" at `size` pixels, so the whole text uses
   // one CJK face wherever the skin's face is missing.
   static TFontInfo Make(std::wstring_view face, int size, bool bold, bool underline, bool italic);
+  // The same without measuring the line height (`height` stays 0) and without the
+  // underline, which Pango keeps apart.
+  static TFontInfo Describe(std::wstring_view face, int size, bool bold, bool italic);
 
   std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> description;
   std::wstring face;

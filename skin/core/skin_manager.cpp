@@ -66,7 +66,7 @@ bool IsOwnedBy(HWND window, HWND owner) {
 // 1. Construction, window attributes
 
 CSkinManagerUI::CSkinManagerUI()
-    : defaultFont_(TFontInfo::Make(L"微软雅黑", 12, false, false, false)),
+    : defaultFont_(TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false)),
       measureSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
       measureContext_(cairo_create(measureSurface_.get())) {}
 

@@ -21,6 +21,7 @@
 #include "platform/text_encoding.h"
 #include "platform/x11_windows.h"
 #include "skin/archive/skin_resources.h"
+#include "skin/core/font_preload.h"
 #include "skin/window/window_styles.h"
 #include "tools/skinview/preview_frame.h"
 #include "tools/skinview/skin_preview.h"
@@ -151,6 +152,8 @@ int Show(const Options& options) {
 }
 
 int Run(const Options& options) {
+  // The fonts load while the display is opened and the skin read.
+  SkinUI::PreloadFonts();
   if (!UseResources(options)) {
     std::cerr << "quorvane-skinview: no skin archive is built into this program\n";
     return 1;
