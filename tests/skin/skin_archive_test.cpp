@@ -23,6 +23,14 @@ std::unique_ptr<const SkinArchive> OpenBytes(const std::string& bytes,
   return SkinArchive::Open(bytes.data(), bytes.size(), limits);
 }
 
+// The content of an entry; nullopt when it does not decode.
+std::optional<std::string> Content(const SkinArchive& archive, const SkinArchive::Entry& entry) {
+  std::string bytes;
+  if (!archive.Extract(entry.index, bytes))
+    return std::nullopt;
+  return bytes;
+}
+
 // The content Find and Extract give for a name; nullopt when it is not found.
 std::optional<std::string> Lookup(const SkinArchive& archive, std::wstring_view name) {
   const auto found = archive.Find(name);
@@ -43,8 +51,8 @@ TEST(SkinArchiveTest, HoldsEveryFileButNoFolder) {
     const std::string name = platform::WideToUtf8(entry.name);
     names.push_back(name);
     EXPECT_EQ(entry.nameLength, entry.name.size() + 1) << name;
-    EXPECT_EQ(entry.size, entry.data.size()) << name;
-    EXPECT_EQ(entry.data, FixtureFile(name)) << name;
+    EXPECT_EQ(entry.size, FixtureFile(name).size()) << name;
+    EXPECT_EQ(Content(*archive, entry), FixtureFile(name)) << name;
     EXPECT_TRUE(names.size() == 1 || entry.index > previousIndex) << name;
     previousIndex = entry.index;
   }
@@ -103,7 +111,7 @@ TEST(SkinArchiveTest, FirstOfNamesEqualIgnoringCaseWins) {
   }
   ASSERT_TRUE(first);
   for (const std::wstring name : {L"twin.txt", L"Twin.txt", L"TWIN.TXT"})
-    EXPECT_EQ(Lookup(*archive, name), first->data) << platform::WideToUtf8(name);
+    EXPECT_EQ(Lookup(*archive, name), Content(*archive, *first)) << platform::WideToUtf8(name);
   EXPECT_EQ(Lookup(*archive, L"äRGER.TXT"), "Ärger.txt");
 }
 
@@ -126,17 +134,26 @@ TEST(SkinArchiveTest, UnreadableStructureGivesNoArchive) {
     EXPECT_EQ(OpenBytes(c.bytes), nullptr) << c.what;
 }
 
-// Whatever byte is damaged, opening neither crashes nor hands out altered content.
+// Whatever byte is damaged, reading neither crashes nor hands out altered content, whichever
+// file is read first.
 TEST(SkinArchiveTest, DamagedArchiveNeverGivesWrongContent) {
   const std::string good = test::FixtureArchive("archive");
   for (size_t at = 0; at < good.size(); ++at) {
     std::string bad = good;
     bad[at] = static_cast<char>(bad[at] ^ 0x5a);
-    const auto archive = OpenBytes(bad);
-    if (!archive)
-      continue;
-    for (const SkinArchive::Entry& entry : archive->Entries())
-      EXPECT_EQ(entry.data, FixtureFile(platform::WideToUtf8(entry.name))) << "byte " << at;
+    for (bool backwards : {false, true}) {
+      const auto archive = OpenBytes(bad);
+      if (!archive)
+        continue;
+      std::vector<SkinArchive::Entry> entries = archive->Entries();
+      if (backwards)
+        std::reverse(entries.begin(), entries.end());
+      for (const SkinArchive::Entry& entry : entries) {
+        const std::optional<std::string> content = Content(*archive, entry);
+        if (content)
+          EXPECT_EQ(*content, FixtureFile(platform::WideToUtf8(entry.name))) << "byte " << at;
+      }
+    }
   }
 }
 
@@ -152,10 +169,29 @@ TEST(SkinArchiveTest, FileThatFailsToDecodeKeepsTheOnesBefore) {
   const size_t b = bytes.find(std::string(100, 'B'));
   ASSERT_NE(b, std::string::npos);
   bytes[b + 50] = 'X';
-  const auto archive = OpenBytes(bytes);
-  ASSERT_TRUE(archive);
-  ASSERT_EQ(archive->Entries().size(), 1u);
-  EXPECT_EQ(archive->Entries()[0].name, L"a.txt");
+  // Whichever file is asked for first, b.txt and everything after it stay unreadable.
+  for (const wchar_t* first : {L"a.txt", L"b.txt", L"c.txt"}) {
+    const auto archive = OpenBytes(bytes);
+    ASSERT_TRUE(archive);
+    std::string ignored;
+    archive->Extract(archive->Find(first)->index, ignored);
+    const struct {
+      const wchar_t* name;
+      std::optional<std::string> content;
+    } cases[] = {
+        {L"a.txt", std::string(100, 'A')},
+        {L"b.txt", std::nullopt},
+        {L"c.txt", std::nullopt},
+    };
+    for (const auto& c : cases) {
+      const auto found = archive->Find(c.name);
+      ASSERT_TRUE(found);
+      std::string content;
+      const bool read = archive->Extract(found->index, content);
+      EXPECT_EQ(read ? std::optional(content) : std::nullopt, c.content)
+          << platform::WideToUtf8(c.name) << " after " << platform::WideToUtf8(first);
+    }
+  }
 }
 
 TEST(SkinArchiveTest, DecodingStopsAtTheLimits) {
