@@ -27,31 +27,27 @@
 #include "skin/core/attribute_values.h"
 #include "skin/core/skin_manager.h"
 #include "skin/markup/skin_builder.h"
+#include "skin/window/manager_wnd.h"
 
 namespace {
 
 // A window with its manager, as a skinned window holds them.
-class Window : public platform::WindowProcedure, public SkinUI::IDialogBuilderCallback {
+class Window : public SkinUI::IDialogBuilderCallback {
  public:
-  Window() {
-    platform::WindowOptions options;
-    options.rect = {0, 0, 100, 100};
-    window_ = platform::CreateWindow(this, options);
-  }
-  ~Window() override { platform::DestroyWindow(window_); }
+  Window() { window_.Create(nullptr, L"", 0, 0, platform::Rect{0, 0, 100, 100}); }
 
   bool Build(std::wstring_view skin) {
     SkinUI::CSkinBuilder builder;
-    std::unique_ptr<SkinUI::CControlUI> root = builder.Create(skin, this, &manager_);
+    std::unique_ptr<SkinUI::CControlUI> root = builder.Create(skin, this, &manager());
     if (!root)
       return false;
-    manager_.AttachDialog(std::move(root));
-    platform::ShowWindow(window_, true, true);
+    manager().AttachDialog(std::move(root));
+    window_.ShowWindow(true, true);
     return true;
   }
 
-  SkinUI::CSkinManagerUI& manager() { return manager_; }
-  HWND window() const { return window_; }
+  SkinUI::CSkinManagerUI& manager() { return window_.GetManager(); }
+  HWND window() const { return window_.GetHWND(); }
 
   std::unique_ptr<SkinUI::CControlUI> CreateControl(std::wstring_view element) override {
     if (SkinUI::EqualsNoCase(element, L"SequenceLabel"))
@@ -60,18 +56,7 @@ class Window : public platform::WindowProcedure, public SkinUI::IDialogBuilderCa
   }
 
  private:
-  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam) override {
-    if (message == platform::kWmCreate)
-      manager_.Init(window);
-    intptr_t result = 0;
-    if (manager_.MessageHandler(message, wParam, lParam, result))
-      return result;
-    return platform::DefWindowProc(window, message, wParam, lParam);
-  }
-
-  SkinUI::CSkinManagerUI manager_;
-  HWND window_ = nullptr;
+  SkinUI::CManagerWnd window_{L"BenchWindow"};
 };
 
 void UseEmbeddedSkin() {

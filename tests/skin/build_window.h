@@ -8,49 +8,34 @@
 #include "platform/window_system.h"
 #include "skin/core/control.h"
 #include "skin/core/skin_manager.h"
+#include "skin/window/manager_wnd.h"
 
 namespace SkinTest {
 
-class BuildWindow : public platform::WindowProcedure {
+class BuildWindow {
  public:
   BuildWindow() {
     platform::UseHeadlessWindows();
-    platform::WindowOptions options;
-    options.rect = {0, 0, 100, 100};
-    window_ = platform::CreateWindow(this, options);
+    window_.Create(nullptr, L"", 0, 0, platform::Rect{0, 0, 100, 100});
   }
-  ~BuildWindow() override { platform::DestroyWindow(window_); }
-  BuildWindow(const BuildWindow&) = delete;
-  BuildWindow& operator=(const BuildWindow&) = delete;
 
-  HWND window() const { return window_; }
-  SkinUI::CSkinManagerUI& manager() { return manager_; }
+  HWND window() const { return window_.GetHWND(); }
+  SkinUI::CSkinManagerUI& manager() { return window_.GetManager(); }
 
   void Show(std::unique_ptr<SkinUI::CControlUI> root) {
-    manager_.AttachDialog(std::move(root));
-    platform::ShowWindow(window_, true, true);
+    manager().AttachDialog(std::move(root));
+    window_.ShowWindow(true, true);
   }
 
   // Repaints everything and gives the presented frame.
   platform::SurfacePtr Frame() {
-    platform::InvalidateRect(window_, nullptr);
+    platform::InvalidateRect(window(), nullptr);
     platform::headless::RunUntilIdle();
-    return platform::headless::PresentedFrame(window_);
+    return platform::headless::PresentedFrame(window());
   }
 
  private:
-  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam) override {
-    if (message == platform::kWmCreate)
-      manager_.Init(window);
-    intptr_t result = 0;
-    if (manager_.MessageHandler(message, wParam, lParam, result))
-      return result;
-    return platform::DefWindowProc(window, message, wParam, lParam);
-  }
-
-  SkinUI::CSkinManagerUI manager_;
-  HWND window_ = nullptr;
+  SkinUI::CManagerWnd window_{L"BuildWindow"};
 };
 
 }  // namespace SkinTest

@@ -12,26 +12,24 @@
 #include "platform/window_system.h"
 #include "skin/core/container.h"
 #include "skin/core/skin_manager.h"
+#include "skin/window/manager_wnd.h"
 
 namespace SkinTest {
 
-class ControlTestWindow : public platform::WindowProcedure, public SkinUI::INotifyUI {
+class ControlTestWindow : public SkinUI::INotifyUI {
  public:
   explicit ControlTestWindow(platform::Size size = {400, 200}) {
     platform::UseHeadlessWindows();
-    platform::WindowOptions options;
-    options.rect = {0, 0, size.cx, size.cy};
-    window_ = platform::CreateWindow(this, options);
-    manager_.AddNotifier(this);
+    window_.Create(nullptr, L"", 0, 0, platform::Rect{0, 0, size.cx, size.cy});
+    manager().AddNotifier(this);
     auto root = std::make_unique<SkinUI::CContainerUI>();
     root_ = root.get();
-    manager_.AttachDialog(std::move(root));
-    platform::ShowWindow(window_, true, true);
+    manager().AttachDialog(std::move(root));
+    window_.ShowWindow(true, true);
   }
-  ~ControlTestWindow() override {
-    manager_.RemoveNotifier(this);
-    platform::DestroyWindow(window_);
-  }
+  ~ControlTestWindow() override { manager().RemoveNotifier(this); }
+  ControlTestWindow(const ControlTestWindow&) = delete;
+  ControlTestWindow& operator=(const ControlTestWindow&) = delete;
 
   // Adds a floating control at `pos` (window coordinates) to the root.
   template <class T>
@@ -48,7 +46,7 @@ class ControlTestWindow : public platform::WindowProcedure, public SkinUI::INoti
   // Runs the queue (paints included) and gives the last presented frame.
   platform::SurfacePtr Frame() {
     platform::headless::RunUntilIdle();
-    return platform::headless::PresentedFrame(window_);
+    return platform::headless::PresentedFrame(window());
   }
 
   // The 0xAARRGGBB pixel at `pt` of the last presented frame.
@@ -65,25 +63,14 @@ class ControlTestWindow : public platform::WindowProcedure, public SkinUI::INoti
       notes.push_back(msg.type + L":" + (msg.sender ? msg.sender->GetName() : L""));
   }
 
-  HWND window() const { return window_; }
-  SkinUI::CSkinManagerUI& manager() { return manager_; }
+  HWND window() const { return window_.GetHWND(); }
+  SkinUI::CSkinManagerUI& manager() { return window_.GetManager(); }
   SkinUI::CContainerUI* root() const { return root_; }
 
   std::vector<std::wstring> notes;
 
  private:
-  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
-                         intptr_t lParam) override {
-    if (message == platform::kWmCreate)
-      manager_.Init(window);
-    intptr_t result = 0;
-    if (manager_.MessageHandler(message, wParam, lParam, result))
-      return result;
-    return platform::DefWindowProc(window, message, wParam, lParam);
-  }
-
-  SkinUI::CSkinManagerUI manager_;
-  HWND window_ = nullptr;
+  SkinUI::CManagerWnd window_{L"ControlTestWindow"};
   SkinUI::CContainerUI* root_ = nullptr;
 };
 

@@ -26,20 +26,13 @@ int Depth(const SkinUI::CControlUI* control) {
 
 }  // namespace
 
-CSkinPreview::CSkinPreview() {
-  platform::WindowOptions options;
-  options.rect = {0, 0, kDefaultSize.cx, kDefaultSize.cy};
-  window_ = platform::CreateWindow(this, options);
-}
-
-CSkinPreview::~CSkinPreview() {
-  if (window_ != nullptr)
-    platform::DestroyWindow(window_);
+CSkinPreview::CSkinPreview() : window_(L"SkinPreview") {
+  window_.Create(nullptr, L"", 0, 0, platform::Rect{0, 0, kDefaultSize.cx, kDefaultSize.cy});
 }
 
 bool CSkinPreview::Build(std::wstring_view skin, std::wstring& error) {
   SkinUI::CSkinBuilder builder;
-  std::unique_ptr<SkinUI::CControlUI> root = builder.Create(skin, this, &manager_);
+  std::unique_ptr<SkinUI::CControlUI> root = builder.Create(skin, this, &manager());
   if (!root) {
     error = builder.GetLastErrorMessage();
     if (error.empty())
@@ -48,11 +41,11 @@ bool CSkinPreview::Build(std::wstring_view skin, std::wstring& error) {
       error += L" at \"" + builder.GetLastErrorLocation() + L"\"";
     return false;
   }
-  const platform::Size size = manager_.GetInitSize();
+  const platform::Size size = manager().GetInitSize();
   if (size.cx > 0 && size.cy > 0)
-    platform::MoveWindow(window_, {0, 0, size.cx, size.cy});
-  manager_.AttachDialog(std::move(root));
-  platform::ShowWindow(window_, true, true);
+    platform::MoveWindow(window(), {0, 0, size.cx, size.cy});
+  manager().AttachDialog(std::move(root));
+  window_.ShowWindow(true, true);
   return true;
 }
 
@@ -66,20 +59,20 @@ SelectResult SelectPage(SkinUI::CSkinManagerUI& manager, std::wstring_view name,
 }
 
 SelectResult CSkinPreview::Select(std::wstring_view name, int index) {
-  return SelectPage(manager_, name, index);
+  return SelectPage(manager(), name, index);
 }
 
 void CSkinPreview::Paint() {
-  platform::InvalidateRect(window_, nullptr);
+  platform::InvalidateRect(window(), nullptr);
   platform::headless::RunUntilIdle();
 }
 
 bool CSkinPreview::WritePng(const std::string& path) const {
-  return platform::headless::WriteFramePng(window_, path);
+  return platform::headless::WriteFramePng(window(), path);
 }
 
 void CSkinPreview::WriteTree(std::ostream& out) const {
-  SkinUI::CControlUI* root = manager_.GetRoot();
+  SkinUI::CControlUI* root = manager().GetRoot();
   if (root == nullptr)
     return;
   root->ForEachControl([&out](SkinUI::CControlUI* control) {
@@ -100,16 +93,6 @@ std::unique_ptr<SkinUI::CControlUI> CSkinPreview::CreateControl(std::wstring_vie
   if (SkinUI::EqualsNoCase(element, L"SequenceButton"))
     return std::make_unique<SkinUI::CSequenceButtonUI>();
   return nullptr;
-}
-
-intptr_t CSkinPreview::HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
-                                     intptr_t lParam) {
-  if (message == platform::kWmCreate)
-    manager_.Init(window);
-  intptr_t result = 0;
-  if (manager_.MessageHandler(message, wParam, lParam, result))
-    return result;
-  return platform::DefWindowProc(window, message, wParam, lParam);
 }
 
 }  // namespace SkinView

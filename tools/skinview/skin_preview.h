@@ -1,4 +1,4 @@
-// A skin built into a headless window: the previewer's window procedure, its builder
+// A skin built into a headless window: the previewer's window, its builder
 // callback (the installer's own "SequenceLabel" and "SequenceButton") and the control
 // tree's listing.
 #pragma once
@@ -11,6 +11,7 @@
 #include "platform/window_system.h"
 #include "skin/core/skin_manager.h"
 #include "skin/core/skin_types.h"
+#include "skin/window/manager_wnd.h"
 
 namespace SkinView {
 
@@ -19,11 +20,10 @@ enum class SelectResult { kSelected, kUnknownName, kBadIndex };
 // Shows page `index` of the tab layout or combo box named `name` of `manager`'s tree.
 SelectResult SelectPage(SkinUI::CSkinManagerUI& manager, std::wstring_view name, int index);
 
-class CSkinPreview : public platform::WindowProcedure, public SkinUI::IDialogBuilderCallback {
+class CSkinPreview : public SkinUI::IDialogBuilderCallback {
  public:
   // Needs the headless window system chosen.
   CSkinPreview();
-  ~CSkinPreview() override;
   CSkinPreview(const CSkinPreview&) = delete;
   CSkinPreview& operator=(const CSkinPreview&) = delete;
 
@@ -37,16 +37,14 @@ class CSkinPreview : public platform::WindowProcedure, public SkinUI::IDialogBui
   // One line per control in tree order: indent, class, name, item rectangle, visibility.
   void WriteTree(std::ostream& out) const;
 
-  HWND window() const { return window_; }
-  SkinUI::CSkinManagerUI& manager() { return manager_; }
+  HWND window() const { return window_.GetHWND(); }
+  SkinUI::CSkinManagerUI& manager() { return window_.GetManager(); }
+  const SkinUI::CSkinManagerUI& manager() const { return window_.GetManager(); }
 
   std::unique_ptr<SkinUI::CControlUI> CreateControl(std::wstring_view element) override;
 
  private:
-  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-
-  SkinUI::CSkinManagerUI manager_;
-  HWND window_ = nullptr;
+  SkinUI::CManagerWnd window_;
 };
 
 }  // namespace SkinView
