@@ -5,12 +5,15 @@
 #include <stb_image_write.h>
 
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/text_encoding.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/core/container.h"
 #include "skin/core/draw_info.h"
+#include "skin/core/font_info.h"
+#include "skin/core/font_preload.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 #include "tests/test_util.h"
@@ -47,6 +50,23 @@ struct Canvas {
   SurfacePtr surface;
   ContextPtr cr;
 };
+
+// Fonts loaded on a thread while other threads make fonts of their own: whichever thread
+// takes the loaded ones measures as it would have without them.
+TEST(FontPreloadTest, PreloadedFontsMeasureAsFreshOnes) {
+  const int fresh = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
+  ASSERT_GT(fresh, 0);
+  PreloadFonts();
+  PreloadFonts();  // once per process
+  int otherHeight = 0;
+  std::thread other([&otherHeight] {
+    otherHeight = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
+  });
+  const int taken = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
+  other.join();
+  EXPECT_EQ(taken, fresh);
+  EXPECT_EQ(otherHeight, fresh);
+}
 
 TEST(RenderEngineTest, LoadingPremultipliesAndMasks) {
   const std::string png = EncodePng(2, 1, {{200, 100, 50, 128}, {255, 0, 0, 255}});
