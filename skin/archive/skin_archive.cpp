@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/text_encoding.h"
 
@@ -56,8 +57,12 @@ void SkinArchive::ReaderDeleter::operator()(archive* reader) const {
 
 std::unique_ptr<const SkinArchive> SkinArchive::Open(const void* bytes, size_t length,
                                                      const Limits& limits) {
+  return Open(std::string(static_cast<const char*>(bytes), length), limits);
+}
+
+std::unique_ptr<const SkinArchive> SkinArchive::Open(std::string bytes, const Limits& limits) {
   std::unique_ptr<SkinArchive> result(new SkinArchive);
-  result->bytes_.assign(static_cast<const char*>(bytes), length);
+  result->bytes_ = std::move(bytes);
   ArchiveReader lister(OpenReader(result->bytes_));
   if (!lister)
     return nullptr;

@@ -44,6 +44,8 @@ class SkinArchive {
   // call (the archive keeps a copy to decode from). Null when its structure cannot be read.
   static std::unique_ptr<const SkinArchive> Open(const void* bytes, size_t length,
                                                  const Limits& limits = {});
+  // The same for bytes the archive takes over, saving the copy.
+  static std::unique_ptr<const SkinArchive> Open(std::string bytes, const Limits& limits = {});
 
   // The first file whose name equals `name` ignoring case, "\\" taken as "/".
   std::optional<Found> Find(std::wstring_view name) const;

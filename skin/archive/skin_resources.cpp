@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/text_encoding.h"
 #include "skin/archive/skin_archive.h"
@@ -78,7 +79,7 @@ std::shared_ptr<const SkinArchive> OpenArchiveFile(const std::wstring& path) {
   std::string bytes, error;
   if (!ReadDiskFile(path, SkinArchive::Limits{}.maxTotalSize, bytes, error))
     return nullptr;
-  return SkinArchive::Open(bytes.data(), bytes.size());
+  return SkinArchive::Open(std::move(bytes));
 }
 
 bool ReadArchivedFile(const SkinArchive& archive, std::wstring_view name, size_t maxSize,
