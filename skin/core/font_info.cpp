@@ -35,21 +35,13 @@ void FontDescriptionDeleter::operator()(PangoFontDescription* description) const
 
 TFontInfo TFontInfo::Make(std::wstring_view face, int size, bool bold, bool underline,
                           bool italic) {
-  TFontInfo font = Describe(face, size, bold, italic);
-  font.underline = underline;
-  TakePreloadedFonts();
-  font.height = MeasureLineHeight(font.description.get());
-  return font;
-}
-
-TFontInfo TFontInfo::Describe(std::wstring_view face, int size, bool bold, bool italic) {
   TFontInfo font;
   font.face = face.substr(0, 32);
   font.size = size > 0 ? size : kDefaultFontSize;
   font.bold = bold;
+  font.underline = underline;
   font.italic = italic;
-  std::wstring families = font.face;
-  families += kFallbackFaces;
+  const std::wstring families = FamiliesOf(font.face);
   font.description.reset(pango_font_description_new());
   pango_font_description_set_family(font.description.get(), platform::WideToUtf8(families).c_str());
   pango_font_description_set_absolute_size(font.description.get(), font.size * PANGO_SCALE);
@@ -57,7 +49,15 @@ TFontInfo TFontInfo::Describe(std::wstring_view face, int size, bool bold, bool 
                                     bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_style(font.description.get(),
                                    italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  WaitForPreloadedFonts();
+  font.height = MeasureLineHeight(font.description.get());
   return font;
+}
+
+std::wstring TFontInfo::FamiliesOf(std::wstring_view face) {
+  std::wstring families(face.substr(0, 32));
+  families += kFallbackFaces;
+  return families;
 }
 
 }  // namespace SkinUI

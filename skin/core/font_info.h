@@ -23,9 +23,8 @@ struct TFontInfo {
   // "<face>,Microsoft YaHei,WenQuanYi Micro Hei" at `size` pixels, so the whole text uses
   // one CJK face wherever the skin's face is missing.
   static TFontInfo Make(std::wstring_view face, int size, bool bold, bool underline, bool italic);
-  // The same without measuring the line height (`height` stays 0) and without the
-  // underline, which Pango keeps apart.
-  static TFontInfo Describe(std::wstring_view face, int size, bool bold, bool italic);
+  // The family list of a face: the face, then the fallbacks.
+  static std::wstring FamiliesOf(std::wstring_view face);
 
   std::unique_ptr<PangoFontDescription, FontDescriptionDeleter> description;
   std::wstring face;

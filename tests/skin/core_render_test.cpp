@@ -5,7 +5,6 @@
 #include <stb_image_write.h>
 
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "platform/text_encoding.h"
@@ -51,21 +50,14 @@ struct Canvas {
   ContextPtr cr;
 };
 
-// Fonts loaded on a thread while other threads make fonts of their own: whichever thread
-// takes the loaded ones measures as it would have without them.
-TEST(FontPreloadTest, PreloadedFontsMeasureAsFreshOnes) {
-  const int fresh = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
-  ASSERT_GT(fresh, 0);
+// Fontconfig loading on a thread from the start: the first font waits for it and measures;
+// a second start does nothing.
+TEST(FontPreloadTest, TheFirstFontWaitsForThePreloading) {
   PreloadFonts();
-  PreloadFonts();  // once per process
-  int otherHeight = 0;
-  std::thread other([&otherHeight] {
-    otherHeight = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
-  });
-  const int taken = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
-  other.join();
-  EXPECT_EQ(taken, fresh);
-  EXPECT_EQ(otherHeight, fresh);
+  PreloadFonts();
+  const int first = TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height;
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false).height, first);
 }
 
 TEST(RenderEngineTest, LoadingPremultipliesAndMasks) {
