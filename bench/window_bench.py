@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """A skinned window on a real X server: time to the first frame and idle CPU.
 
-  bench/window_bench.py BUILD_BIN_DIR [RUNS]
+  bench/window_bench.py BUILD_BIN_DIR [RUNS] [OTHER_BUILD_BIN_DIR]
 
-Starts its own Xvfb, then:
+Starts its own Xvfb (with -noreset, as a desktop whose other clients stay connected: a
+server that resets when its last client goes compiles its keymap again before it answers
+the next one, tens of milliseconds every start), then:
 - first frame: the wall time from starting `quorvane-skinview SKIN -show=true` to its
   "windowinit" line, which the window sends while it paints its first frame (the frame is
-  presented right after); median of RUNS (default 15). References measured in the same run:
-  `/bin/true` (starting a process) and `xdotool getdisplaygeometry` (a small X client that
-  connects, asks and exits);
+  presented right after); median of RUNS (default 15), the skin read from a folder and from
+  a 7z archive that also holds 60 images the first frame does not show. References measured
+  in the same run: `/bin/true` (starting a process) and `xdotool getdisplaygeometry` (a
+  small X client that connects, asks and exits). With OTHER_BUILD_BIN_DIR, the other
+  build's previewer is measured too, its starts taking turns with this one's;
 - idle CPU: one window whose only work is a 25-frame sequence animation at span 24 (the
   installer's progress animation), CPU time over 10 s as a share of one core.
 The skin is the frame test skin with the animation added; its frames are drawn by ImageMagick.
@@ -28,7 +32,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 def start_xvfb():
     read, write = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
     while not number.endswith(b"\n"):
@@ -56,23 +60,55 @@ def make_skin(folder):
                         str(frames / f"{i:03d}.png")], check=True)
 
 
+def make_archive(folder):
+    """Bench.7z: the skin and its frames, and 60 images of other pages (noise, 128x128)."""
+    pages = folder / "res" / "pages"
+    pages.mkdir(parents=True)
+    for i in range(60):
+        subprocess.run(["/usr/bin/convert", "-size", "128x128", "-seed", str(i), "plasma:",
+                        str(pages / f"page{i:02d}.png")], check=True)
+    subprocess.run(["7zz", "a", "-bso0", "-bsp0", str(folder / "Bench.7z"), "Bench.xml", "res"],
+                   cwd=folder, check=True)
+
+
+def wall_ms(argv, env, until=None):
+    start = time.perf_counter()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    if until:
+        for line in proc.stdout:
+            if line.startswith(until):
+                break
+        elapsed = time.perf_counter() - start
+        proc.kill()
+        proc.wait()
+    else:
+        proc.wait()
+        elapsed = time.perf_counter() - start
+    return elapsed * 1000
+
+
+def summary(times):
+    return statistics.median(times), min(times), max(times)
+
+
 def median_wall(argv, env, until=None, runs=15):
-    times = []
+    return summary([wall_ms(argv, env, until) for _ in range(runs)])
+
+
+def interleaved(argvs, env, until, runs):
+    """The commands' starts take turns, so a busy spell of the machine hits them alike."""
+    times = [[] for _ in argvs]
     for _ in range(runs):
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, text=True)
-        if until:
-            for line in proc.stdout:
-                if line.startswith(until):
-                    break
-            times.append(time.perf_counter() - start)
-            proc.kill()
-            proc.wait()
-        else:
-            proc.wait()
-            times.append(time.perf_counter() - start)
-    return statistics.median(times) * 1000, min(times) * 1000, max(times) * 1000
+        for i, argv in enumerate(argvs):
+            times[i].append(wall_ms(argv, env, until))
+    return [summary(t) for t in times]
+
+
+def show(name, figures, reference):
+    median, low, high = figures
+    print(f"{name}: median {median:.1f} ms (min {low:.1f}, max {high:.1f}), "
+          f"ratio to the X client {median / reference:.2f}")
 
 
 def cpu_seconds(pid):
@@ -85,7 +121,8 @@ def main():
         raise SystemExit(__doc__)
     bin_dir = pathlib.Path(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
-    for tool in ("Xvfb", "xdotool"):
+    other_dir = pathlib.Path(sys.argv[3]) if len(sys.argv) > 3 else None
+    for tool in ("Xvfb", "xdotool", "7zz"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is needed")
     xvfb, display = start_xvfb()
@@ -93,16 +130,24 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             folder = pathlib.Path(tmp)
             make_skin(folder)
+            make_archive(folder)
             env = dict(os.environ, DISPLAY=display)
-            view = [str(bin_dir / "quorvane-skinview"), "Bench.xml", f"-folder={folder}",
-                    "-show=true"]
+            builds = [("", bin_dir)] + ([("other build, ", other_dir)] if other_dir else [])
+            commands, names = [], []
+            for label, directory in builds:
+                program = str(directory / "quorvane-skinview")
+                commands.append([program, "Bench.xml", f"-folder={folder}", "-show=true"])
+                names.append(f"{label}first frame, skin in a folder")
+                commands.append([program, "Bench.xml", f"-archive={folder / 'Bench.7z'}",
+                                 "-show=true"])
+                names.append(f"{label}first frame, skin in an archive")
             true_ms = median_wall(["/bin/true"], env, runs=runs)
             client_ms = median_wall(["xdotool", "getdisplaygeometry"], env, runs=runs)
-            frame_ms = median_wall(view, env, until="windowinit", runs=runs)
-            print(f"first frame: median {frame_ms[0]:.1f} ms (min {frame_ms[1]:.1f}, "
-                  f"max {frame_ms[2]:.1f}); /bin/true {true_ms[0]:.1f} ms; "
-                  f"xdotool getdisplaygeometry {client_ms[0]:.1f} ms; "
-                  f"ratio to the X client {frame_ms[0] / client_ms[0]:.2f}")
+            print(f"/bin/true: median {true_ms[0]:.1f} ms; xdotool getdisplaygeometry: "
+                  f"median {client_ms[0]:.1f} ms")
+            for name, figures in zip(names, interleaved(commands, env, "windowinit", runs)):
+                show(name, figures, client_ms[0])
+            view = commands[0]
 
             proc = subprocess.Popen(view, env=env, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL, text=True)
