@@ -57,8 +57,9 @@ enum class Cursor { kArrow, kHand, kIBeam, kWait, kSizeWE, kSizeNS, kSizeNWSE, k
 // Whether a display-less process has a window system: false until a backend is chosen.
 bool HasWindowSystem();
 
-// Windows. Creation sends kWmCreate, then kWmSize with the client size (wParam 0, lParam
-// width/height packed with MakeLParam; lParam of kWmCreate points at the options); a
+// Windows. Creation sends kWmCreate, then (for a top-level window) kWmGetMinMaxInfo, then
+// kWmSize with the client size (wParam 0, lParam width/height packed with MakeLParam; lParam
+// of kWmCreate points at the options); a
 // procedure that answers kWmCreate with -1 makes creation fail (nullptr, after kWmDestroy and
 // kWmNcDestroy). DestroyWindow destroys the windows it owns first, then sends kWmDestroy and
 // kWmNcDestroy; afterwards the handle is invalid for good (handles are never reused) and

@@ -158,10 +158,11 @@ TEST_F(WindowSystem, LifecycleSendsCreateSizeDestroyInOrderAndHandlesAreNeverReu
   auto& owned = NewProcedure();
   HWND ownerWindow = Create(owner);
   ASSERT_NE(ownerWindow, nullptr);
-  ASSERT_EQ(owner.log.size(), 2u);
+  ASSERT_EQ(owner.log.size(), 3u);
   EXPECT_EQ(owner.log[0].message, platform::kWmCreate);
-  EXPECT_EQ(owner.log[1].message, platform::kWmSize);
-  EXPECT_EQ(owner.log[1].lParam, platform::MakeLParam(40, 30));
+  EXPECT_EQ(owner.log[1].message, platform::kWmGetMinMaxInfo);
+  EXPECT_EQ(owner.log[2].message, platform::kWmSize);
+  EXPECT_EQ(owner.log[2].lParam, platform::MakeLParam(40, 30));
   EXPECT_FALSE(platform::IsWindowVisible(ownerWindow));
 
   HWND ownedWindow = Create(owned, {0, 0, 10, 10}, ownerWindow, platform::WindowKind::kPopup);
