@@ -435,7 +435,7 @@ TEST_F(SkinViewTest, ReadsSkinsFromAFolderOrAnArchiveFile) {
   // The built-in archive is the installer's skin.
   test::ProgramResult builtIn = Run({"MainWnd.xml"});
   ASSERT_EQ(builtIn.exitCode, 0) << builtIn.err;
-  EXPECT_EQ(builtIn.out.substr(0, 30), "VerticalLayoutUI - 0,0,600,400");
+  EXPECT_EQ(builtIn.out.substr(0, 35), "VerticalLayoutUI winCtn 0,0,600,400");
 }
 
 }  // namespace
