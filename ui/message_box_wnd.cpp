@@ -1,7 +1,5 @@
 #include "ui/message_box_wnd.h"
 
-#include <memory>
-
 #include "skin/core/control.h"
 #include "skin/window/window_styles.h"
 
@@ -61,15 +59,24 @@ void CMessageBoxWnd::OnClick(SkinUI::TSkinNotify& msg) {
   }
 }
 
-int ShowMessageBox(HWND owner, const wchar_t* skinFile, const wchar_t* text,
-                   const wchar_t* caption) {
+std::unique_ptr<CMessageBoxWnd> CMessageBoxWnd::Open(HWND owner, const wchar_t* skinFile,
+                                                     const wchar_t* text, const wchar_t* caption) {
   auto dialog = std::make_unique<CMessageBoxWnd>(skinFile != nullptr ? skinFile : L"");
   if (dialog->Create(owner, kDialogWindowName, SkinUI::kWsVisible | SkinUI::kWsOverlappedWindow, 0,
                      SkinUI::kCwUseDefault, SkinUI::kCwUseDefault, SkinUI::kCwUseDefault,
                      SkinUI::kCwUseDefault) == nullptr)
-    return dialog->GetResult();
+    return nullptr;
   dialog->SetTexts(text, caption);
   dialog->CenterWindow();
+  return dialog;
+}
+
+int ShowMessageBox(HWND owner, const wchar_t* skinFile, const wchar_t* text,
+                   const wchar_t* caption) {
+  const std::unique_ptr<CMessageBoxWnd> dialog =
+      CMessageBoxWnd::Open(owner, skinFile, text, caption);
+  if (!dialog)
+    return kResultCancel;  // the result a dialog has before any click
   dialog->ShowModal();
   return dialog->GetResult();
 }
