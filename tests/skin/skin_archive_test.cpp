@@ -150,8 +150,9 @@ TEST(SkinArchiveTest, DamagedArchiveNeverGivesWrongContent) {
         std::reverse(entries.begin(), entries.end());
       for (const SkinArchive::Entry& entry : entries) {
         const std::optional<std::string> content = Content(*archive, entry);
-        if (content)
+        if (content) {
           EXPECT_EQ(*content, FixtureFile(platform::WideToUtf8(entry.name))) << "byte " << at;
+        }
       }
     }
   }
