@@ -1,0 +1,47 @@
+// CMessageBoxWnd: the installer's one kind of dialog, a small skinned modal window over
+// the main window. The caller names one of the dialog skins and may give a text and a
+// caption; the dialog answers 0 (okBtn clicked), 1 (cancelBtn clicked, or closed without
+// a click, e.g. Alt+F4) or 2 (any other control clicked, in practice "closebtn").
+#pragma once
+
+#include <string>
+
+#include "platform/win_defs.h"
+#include "skin/window/skin_frame.h"
+
+namespace SkinUI {
+class CControlUI;
+}
+
+class CMessageBoxWnd : public SkinUI::CSkinFrame {
+ public:
+  // The dialog's skin file, read from the archive built into the executable.
+  explicit CMessageBoxWnd(const std::wstring& skinFile);
+  ~CMessageBoxWnd() override;
+
+  void InitWindow() override;
+
+  int GetResult() const { return result_; }
+  // Shows the text and the caption in the skin's "textLbl" and "captionLbl"; a null text
+  // or a label the skin lacks is left alone.
+  void SetTexts(const wchar_t* text, const wchar_t* caption);
+
+  // The window class name of a skin file: its name up to the first dot.
+  static std::wstring ClassNameOf(const std::wstring& skinFile);
+
+ protected:
+  void OnClick(SkinUI::TSkinNotify& msg) override;
+
+ private:
+  int result_ = 1;
+  SkinUI::CControlUI* okBtn_ = nullptr;
+  SkinUI::CControlUI* cancelBtn_ = nullptr;
+  SkinUI::CControlUI* textLbl_ = nullptr;
+  SkinUI::CControlUI* captionLbl_ = nullptr;
+};
+
+// Shows the dialog of `skinFile` modally over `owner` (disabled meanwhile, enabled and
+// focused again after) and returns its result; 1 when the dialog could not be created.
+// `text` and `caption` may be null.
+int ShowMessageBox(HWND owner, const wchar_t* skinFile, const wchar_t* text,
+                   const wchar_t* caption);
