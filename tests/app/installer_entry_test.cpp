@@ -64,11 +64,15 @@ class RecordingSteps : public StartupSteps {
     downloadTypeAtAnalytics = settings_.DownloadType;
   }
   void ReleaseAnalytics() override { Note("analytics release"); }
-  void PrepareSkin() override {
+  bool PrepareSkin() override {
     Note("skin");
     downloadTypeAtSkin = settings_.DownloadType;
+    return hasWindowSystem;
   }
-  void CreateMainWindow() override { Note("window create"); }
+  bool CreateMainWindow() override {
+    Note("window create");
+    return windowCreated;
+  }
   void CenterMainWindow() override { Note("window centre"); }
   void RunMainWindowModal() override { Note("window modal"); }
   void DestroyMainWindow() override { Note("window destroy"); }
@@ -79,6 +83,8 @@ class RecordingSteps : public StartupSteps {
   void SayAnotherInstanceRuns() override { Note("another instance"); }
 
   int httpInitResult = 0;
+  bool hasWindowSystem = true;
+  bool windowCreated = true;
   std::vector<std::string> order;
   std::vector<bool> guardHeld;  // whether the single-instance guard was held at each step
   int downloadTypeAtAnalytics = -100;
@@ -121,6 +127,29 @@ TEST_F(InstallerEntry, SilentRunReplacesTheWindowAndGivesItsExitCode) {
   std::vector<std::string> expected = {"crash filter", "http init",         "analytics init",
                                        "unattended",   "analytics release", "http cleanup"};
   EXPECT_EQ(steps.order, expected);
+}
+
+TEST_F(InstallerEntry, AWindowThatCannotBeShownEndsTheRunInOrderWithExitCodeOne) {
+  const struct {
+    bool hasWindowSystem;
+    bool windowCreated;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {false, true, {"skin"}},
+      {true, false, {"skin", "window create"}},
+  };
+  for (const auto& c : cases) {
+    InstallerSettings settings;
+    RecordingSteps steps(settings, [] { return false; });
+    steps.hasWindowSystem = c.hasWindowSystem;
+    steps.windowCreated = c.windowCreated;
+    EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup"}, steps), kExitNoWindow);
+    std::vector<std::string> expected = {"crash filter", "http init", "analytics init"};
+    expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+    expected.insert(expected.end(), {"analytics release", "http cleanup", "window destroy"});
+    EXPECT_EQ(steps.order, expected);
+    EXPECT_FALSE(AnotherInstallerRuns()) << "the guard is released";
+  }
 }
 
 TEST_F(InstallerEntry, SecondInstanceLeavesAtOnce) {
