@@ -4,6 +4,7 @@
 // a click, e.g. Alt+F4) or 2 (any other control clicked, in practice "closebtn").
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/win_defs.h"
@@ -21,10 +22,14 @@ class CMessageBoxWnd : public SkinUI::CSkinFrame {
 
   void InitWindow() override;
 
+  // Creates the dialog of `skinFile` owned by `owner`, shows `text` and `caption` (each may be
+  // null) in the skin's "textLbl" and "captionLbl" where it has them, and centres it over the
+  // owner; null when the window could not be made. The dialog is not modal yet (ShowModal).
+  static std::unique_ptr<CMessageBoxWnd> Open(HWND owner, const wchar_t* skinFile,
+                                              const wchar_t* text, const wchar_t* caption);
+
+  // 0: okBtn was clicked; 1: cancelBtn, or no click (the initial value); 2: another control.
   int GetResult() const { return result_; }
-  // Shows the text and the caption in the skin's "textLbl" and "captionLbl"; a null text
-  // or a label the skin lacks is left alone.
-  void SetTexts(const wchar_t* text, const wchar_t* caption);
 
   // The window class name of a skin file: its name up to the first dot.
   static std::wstring ClassNameOf(const std::wstring& skinFile);
@@ -33,6 +38,8 @@ class CMessageBoxWnd : public SkinUI::CSkinFrame {
   void OnClick(SkinUI::TSkinNotify& msg) override;
 
  private:
+  void SetTexts(const wchar_t* text, const wchar_t* caption);
+
   int result_ = 1;
   SkinUI::CControlUI* okBtn_ = nullptr;
   SkinUI::CControlUI* cancelBtn_ = nullptr;

@@ -80,6 +80,21 @@ std::unique_ptr<CControlUI> CComboUI::Detach(CControlUI* control) {
   return child;
 }
 
+void CComboUI::ItemSelectionChanged(CListLabelElementUI& row) {
+  const int index = IndexOf(&row);
+  if (index < 0)
+    return;
+  if (!row.IsSelected()) {
+    if (curSel_ == index)
+      curSel_ = -1;
+  } else if (curSel_ < 0) {
+    curSel_ = index;
+  } else if (curSel_ != index) {
+    row.Select(false);
+  }
+  Invalidate();
+}
+
 void CComboUI::RemoveAll() {
   CloseDropDown();
   CContainerUI::RemoveAll();

@@ -17,6 +17,7 @@
 namespace SkinUI {
 
 class CComboDropWindow;
+class CListLabelElementUI;
 
 class CComboUI : public CContainerUI {
  public:
@@ -33,6 +34,10 @@ class CComboUI : public CContainerUI {
   bool AddAt(std::unique_ptr<CControlUI> control, int index) override;
   std::unique_ptr<CControlUI> Detach(CControlUI* control) override;
   void RemoveAll() override;
+  // An item's "selected" state was set after it was added (its markup attributes come after
+  // it is attached): the same rule as in AddAt, a selected item becomes the selection when
+  // there is none yet; an item deselected so leaves none.
+  void ItemSelectionChanged(CListLabelElementUI& row);
 
   // The selected index, or -1.
   int GetCurSel() const { return curSel_; }

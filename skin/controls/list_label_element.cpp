@@ -1,5 +1,6 @@
 #include "skin/controls/list_label_element.h"
 
+#include "skin/controls/combo.h"
 #include "skin/core/attribute_values.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
@@ -46,10 +47,13 @@ Size CListLabelElementUI::EstimateSize(Size available) {
 }
 
 void CListLabelElementUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
-  if (name == L"selected")
+  if (name == L"selected") {
     Select(ParseBool(value));
-  else
+    if (auto* combo = dynamic_cast<CComboUI*>(GetParent()))
+      combo->ItemSelectionChanged(*this);
+  } else {
     CControlUI::SetAttribute(name, value);
+  }
 }
 
 void CListLabelElementUI::PaintBkColor(cairo_t* cr) {

@@ -13,6 +13,7 @@
 #include "skin/archive/skin_resources.h"
 #include "skin/controls/combo.h"
 #include "skin/controls/label.h"
+#include "skin/controls/list_label_element.h"
 #include "skin/controls/sequence_label.h"
 #include "skin/core/attribute_values.h"
 #include "skin/core/container.h"
@@ -212,6 +213,43 @@ TEST_F(SkinBuilderTest, AttributesComeAfterTheDefaultListInDocumentOrder) {
   // The tree is not attached until the window takes it.
   EXPECT_EQ(a->GetManager(), nullptr);
   EXPECT_EQ(root->GetManager(), nullptr);
+}
+
+// A row's "selected" attribute comes after the row is in its combo, and still makes it the
+// combo's selection; the first selected row wins, as for rows added selected.
+TEST_F(SkinBuilderTest, SelectedItemsInMarkupBecomeTheComboSelection) {
+  const struct {
+    const wchar_t* items;
+    int selection;
+    std::vector<bool> marked;
+  } cases[] = {
+      {L"<ListLabelElement/><ListLabelElement selected=\"true\"/><ListLabelElement/>",
+       1,
+       {false, true, false}},
+      {L"<ListLabelElement selected=\"true\"/><ListLabelElement selected=\"true\"/>",
+       0,
+       {true, false}},
+      {L"<ListLabelElement selected=\"true\" selected=\"false\"/><ListLabelElement/>",
+       -1,
+       {false, false}},
+      {L"<ListLabelElement/><ListLabelElement/>", -1, {false, false}},
+  };
+  for (const auto& c : cases) {
+    BuildWindow window;
+    CSkinBuilder builder;
+    std::unique_ptr<CControlUI> root = builder.Create(
+        std::wstring(L"<Window><Combo name=\"box\">") + c.items + L"</Combo></Window>", nullptr,
+        &window.manager());
+    ASSERT_TRUE(root);
+    auto* combo = dynamic_cast<SkinUI::CComboUI*>(root.get());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), c.selection) << platform::WideToUtf8(c.items);
+    std::vector<bool> marked;
+    for (int i = 0; i < combo->GetCount(); ++i)
+      marked.push_back(
+          dynamic_cast<SkinUI::CListLabelElementUI*>(combo->GetItemAt(i))->IsSelected());
+    EXPECT_EQ(marked, c.marked) << platform::WideToUtf8(c.items);
+  }
 }
 
 TEST_F(SkinBuilderTest, FontsImagesAndLanguageStringsAreRegistered) {
