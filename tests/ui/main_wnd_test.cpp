@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -142,30 +143,39 @@ struct DialogAnswer {
   std::function<void()> meanwhile;  // done while the dialog is open, before the click
 };
 
-// Answers the dialogs the window opens, in order. It looks for the next one from a message
-// of its own, which comes round in whatever message loop runs, the dialogs' modal loops too.
+// Answers the dialogs the window opens, in order. A thread of its own keeps sending its
+// window a message to look for the next dialog; that message comes round in whatever message
+// loop runs, the dialogs' modal loops too.
 class DialogAnswerer : public platform::WindowProcedure {
  public:
   DialogAnswerer() = default;
   ~DialogAnswerer() override {
+    Stop();
     if (window_ != nullptr)
       platform::DestroyWindow(window_);
   }
 
+  // Starts looking, once the window system is there. A dialog that comes while no answer
+  // is expected fails the test and is closed.
+  void Start() {
+    platform::WindowOptions options;
+    options.rect = {0, 0, 10, 10};
+    window_ = platform::CreateWindow(this, options);
+    active_ = true;
+    reminder_ = std::thread([this, window = window_] {
+      while (active_) {
+        platform::PostMessage(window, kLook, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+
   void Expect(std::vector<DialogAnswer> answers) {
-    if (window_ == nullptr) {  // once the window system is there
-      platform::WindowOptions options;
-      options.rect = {0, 0, 10, 10};
-      window_ = platform::CreateWindow(this, options);
-    }
     for (DialogAnswer& answer : answers)
       pending_.push_back(std::move(answer));
     since_ = std::chrono::steady_clock::now();
-    platform::PostMessage(window_, kLook, 0, 0);
   }
   bool AllAnswered() const { return pending_.empty(); }
-  // The skins of the dialogs answered so far.
-  const std::vector<std::wstring>& Answered() const { return answered_; }
 
  private:
   static constexpr uint32_t kLook = platform::kWmUser + 77;
@@ -179,32 +189,37 @@ class DialogAnswerer : public platform::WindowProcedure {
     return platform::DefWindowProc(window, message, wParam, lParam);
   }
 
+  void Stop() {
+    active_ = false;
+    if (reminder_.joinable())
+      reminder_.join();
+  }
+
   void Look() {
-    if (pending_.empty())
-      return;
     const HWND dialog = platform::GetFocus();
     const bool isNewDialog = dialog != nullptr && dialog != window_ &&
                              platform::GetOwner(dialog) != nullptr && seen_.count(dialog) == 0;
     if (!isNewDialog) {
-      if (std::chrono::steady_clock::now() - since_ > kPatience) {
+      if (!pending_.empty() && std::chrono::steady_clock::now() - since_ > kPatience) {
         ADD_FAILURE() << "no dialog " << platform::WideToUtf8(pending_.front().skin) << " came";
         pending_.clear();
-        return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      platform::PostMessage(window_, kLook, 0, 0);
       return;
     }
     seen_.insert(dialog);
+    if (pending_.empty()) {
+      ADD_FAILURE() << "a dialog came that was not expected";
+      platform::PostMessage(dialog, platform::kWmClose, 0, 0);
+      return;
+    }
     DialogAnswer answer = std::move(pending_.front());
     pending_.pop_front();
-    // This message keeps the queue busy, so the dialog is drawn on request.
+    // Reminders keep the queue busy, so the dialog is drawn on request.
     platform::SendMessage(dialog, platform::kWmPaint, 0, 0);
     const DialogReplica replica(answer.skin, answer.text, answer.caption);
     EXPECT_TRUE(replica.LooksLike(dialog))
         << "the dialog shown is not " << platform::WideToUtf8(answer.skin) << " with \""
         << platform::WideToUtf8(answer.text.value_or(L"")) << "\"";
-    answered_.push_back(answer.skin);
     if (answer.meanwhile)
       answer.meanwhile();
     const std::optional<Point> button = replica.ButtonCentre(answer.button);
@@ -213,15 +228,14 @@ class DialogAnswerer : public platform::WindowProcedure {
     if (button)
       platform::headless::Click(dialog, *button);
     since_ = std::chrono::steady_clock::now();
-    if (!pending_.empty())
-      platform::PostMessage(window_, kLook, 0, 0);
   }
 
   HWND window_ = nullptr;
   std::deque<DialogAnswer> pending_;
-  std::vector<std::wstring> answered_;
   std::set<HWND> seen_;
   std::chrono::steady_clock::time_point since_;
+  std::atomic<bool> active_{false};
+  std::thread reminder_;
 };
 
 // Dialogs of the window.
@@ -238,6 +252,7 @@ class MainWindow : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::UseHeadlessWindows({1280, 800}));
     SkinUI::ResetSkinResources();
+    answers_.Start();
     // The test servers' folders land below TMPDIR too, and their workers run as nobody.
     fs::permissions(home_.Path(), fs::perms::owner_all | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read |
@@ -266,14 +281,18 @@ class MainWindow : public testing::Test {
     server_->AddFile("/pkg/" + md5 + "/setup.exe", package);
     return server_->Url("/software/579");
   }
-  // Serves status-child as the package; it runs `script` (see status-child).
-  std::string ServeScriptedPackage(const std::vector<std::string>& script) {
+  // The script status-child runs as the package (see status-child).
+  void ScriptPackage(const std::vector<std::string>& script) {
     fs::create_directories(WorkDir());
     fs::permissions(WorkDir(), fs::perms::owner_all);
     std::string text;
     for (const std::string& line : script)
       text += line + "\n";
     test::WriteFile(PackagePath() + ".script", text);
+  }
+  // Serves status-child as the package, running `script`.
+  std::string ServeScriptedPackage(const std::vector<std::string>& script) {
+    ScriptPackage(script);
     return Serve(test::PackageFromProgram("status-child"));
   }
   std::string WorkDir() { return home_ / "~KelToriTemp.92482B06FB471E17"; }
@@ -325,9 +344,17 @@ class MainWindow : public testing::Test {
     return RunUntil([&] { return answers_.AllAnswered(); });
   }
 
+  // Closes the window and forgets what it installed, for the next case.
+  void ForgetInstallation() {
+    window_.reset();
+    platform::headless::RunUntilIdle();
+    fs::remove_all(home_ / "config");
+    fs::remove_all(QuickFolder());
+  }
   std::string Registry() { return test::ReadFile(home_ / "config/KelToriSoft/registry.ini"); }
   // A recorded earlier installation in `folder`, whose uninstaller is status-child.
   void RecordInstallation(const std::string& folder, const std::string& uninstallerScript) {
+    fs::remove_all(folder);
     fs::create_directories(folder);
     fs::create_symlink(test::BinPath("status-child"), folder + "/uninst.exe");
     test::WriteFile(folder + "/uninst.exe.script", uninstallerScript);
@@ -336,6 +363,23 @@ class MainWindow : public testing::Test {
                     "[Software\\KelToriSoft\\Quorvane]\nInstallPath=\"" + folder +
                         "\"\nUnInstallEp=\"" + folder + "/uninst.exe\"\n");
   }
+
+  // A copy of status-child at `path` that runs `script` when started.
+  static void ScriptedProgram(const std::string& path, const std::string& script) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(test::BinPath("status-child"), path, fs::copy_options::overwrite_existing);
+    test::WriteFile(path + ".script", script);
+  }
+  // Serves a package address whose file is not there (yet): downloads fail.
+  std::string ServeMissingPackage(const std::string& package) {
+    const std::string url = Serve(package);
+    const std::string file = server_->DocRoot() + "/pkg/" + test::Md5Hex(package) + "/setup.exe";
+    fs::rename(file, file + ".away");
+    missingPackage_ = file;
+    return url;
+  }
+  void PutPackageBack() { fs::rename(missingPackage_ + ".away", missingPackage_); }
+  std::string missingPackage_;
 
   test::TempDir home_;
   test::TempDir target_;
@@ -469,6 +513,269 @@ TEST_F(MainWindow, TooLittleFreeSpaceIsRefused) {
   platform::headless::RunUntilIdle();
   EXPECT_EQ(window.CurrentPage(), 0);
   EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled());
+}
+
+TEST_F(MainWindow, AFailedDownloadAsksAndEachAnswerDoesItsPart) {
+  const struct {
+    const wchar_t* answer;
+    bool existingInstallation;
+    bool closes;
+    const char* what;
+  } cases[] = {
+      {L"cancelBtn", false, false, "later: nothing to go back to, the wizard stays"},
+      {L"closebtn", false, false, "closed: the wizard stays"},
+      {L"cancelBtn", true, true, "later, with an installation to keep using: the installer ends"},
+      {L"closebtn", true, false, "closed, with an installation: the wizard stays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string url = ServeMissingPackage(test::PackageFromProgram("status-child"));
+    MainWndSettings settings = Settings(url);
+    if (c.existingInstallation) {
+      RecordInstallation(QuickFolder(), "");
+      settings.installNew = true;  // updated without asking
+    }
+    answers_.Expect({{kNetworkTip, c.answer}});
+    CMainWnd& window = Open(std::move(settings));
+    if (!c.existingInstallation)
+      ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+    EXPECT_TRUE(RunUntil([&] { return WindowGone() == c.closes && window.CurrentPage() == 0; }))
+        << "page " << window.CurrentPage();
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, ARetryFromTheCustomPageTakesItsCurrentChoices) {
+  ScriptPackage({"write State=Success\\n"});
+  const std::string url = ServeMissingPackage(test::PackageFromProgram("status-child"));
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  ClickOn(L"createQSCb");
+  answers_.Expect({{kNetworkTip, L"okBtn", std::nullopt, std::nullopt, [&] {
+                      // Changed while the dialog is open; the package is there again.
+                      dynamic_cast<SkinUI::COptionUI*>(Control(L"createDSCb"))->Selected(false);
+                      PutPackageBack();
+                    }}});
+  ClickOn(L"customeInstallBtn");
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(3));
+  const std::string argv = PackageArgv();
+  EXPECT_NE(argv.find("-dsc=false"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-ssc=false"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-instdir=" + QuickFolder() + "\n"), std::string::npos) << argv;
+  (void)window;
+}
+
+TEST_F(MainWindow, AFailedRemovalOfTheEarlierVersionSaysItRunsAndCloses) {
+  const std::string url = Serve(test::PackageFromProgram("demo-package"));
+  RecordInstallation(QuickFolder(), "");
+  fs::create_directories(WorkDir());
+  fs::permissions(WorkDir(), fs::perms::owner_all);
+  test::WriteFile(WorkDir() + "/Quorvane_un_asa.exe.script", "write Error=still in use\\n\n");
+  MainWndSettings settings = Settings(url);
+  settings.installNew = true;
+  answers_.Expect({{kNotice, L"closebtn", kProductRunning, kTipCaption}});
+  Open(std::move(settings));
+  ASSERT_TRUE(WaitForDialogs());
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+  EXPECT_EQ(window_->CurrentPage(), 0);
+  EXPECT_FALSE(fs::exists(QuickFolder() + "/Quorvane.exe")) << "nothing was installed";
+}
+
+TEST_F(MainWindow, AFailedPackageSaysWhyAndTheBarStartsOverFromSeventy) {
+  const std::string url = ServeScriptedPackage({"write Progress=0.5\\n", "write State=Fail\\n"});
+  CMainWnd& window = Open(Settings(url));
+  int barWhileAsked = -1;
+  answers_.Expect({{kMessage, L"closebtn", L"安装包安装失败", kTipCaption,
+                    [&] { barWhileAsked = BarValue(); }}});
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(0));
+  EXPECT_GE(barWhileAsked, 70) << "the bar goes back once the message is read";
+  EXPECT_EQ(BarValue(), 0);
+  EXPECT_EQ(Control(L"progressLb")->GetText(), L"正在安装中:0%，请稍候...");
+}
+
+TEST_F(MainWindow, APackageFailingAfterTheRemovalSaysVaelquistIsGone) {
+  const std::string url = ServeScriptedPackage({"write State=Fail\\n"});
+  RecordInstallation(QuickFolder(), "");
+  // The earlier version's uninstaller removes it and says so.
+  test::WriteFile(WorkDir() + "/Quorvane_un_asa.exe.script",
+                  "touch " + QuickFolder() + "/removed\nwrite State=Success\\n\n");
+  fs::remove(QuickFolder() + "/uninst.exe.script");
+  MainWndSettings settings = Settings(url);
+  settings.installNew = true;
+  answers_.Expect(
+      {{kMessage, L"closebtn", L"安装包安装失败\r\n原有版本已被卸载，Vaelquist目前未安装在此电脑上",
+        kTipCaption}});
+  Open(std::move(settings));
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(0));
+  EXPECT_TRUE(fs::exists(QuickFolder() + "/removed"));
+}
+
+TEST_F(MainWindow, APackageMessageIsShownWhileTheInstallGoesOn) {
+  const std::string url = ServeScriptedPackage(
+      {"write Message=请关闭浏览器后继续\\n", "write Progress=0.5\\n", "write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  answers_.Expect({{kNotice, L"closebtn", L"请关闭浏览器后继续", L"消息"}});
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(3));
+  (void)window;
+}
+
+TEST_F(MainWindow, TheProductStartsWhenThePackageAsks) {
+  const struct {
+    const char* style;
+    bool startedWhenInstalled;
+    bool startedOnLeaving;
+  } cases[] = {
+      {"NonStartup", false, false},
+      {"AutoStartup", true, true},
+      {"UserStartup", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    const std::string product = target_ / (std::string("product ") + c.style) + "/run";
+    ScriptedProgram(product, "");
+    const std::string url = ServeScriptedPackage(
+        {"write ExePath=" + product + "\\n", std::string("write StartupStyle=") + c.style + "\\n",
+         "write State=Success\\n"});
+    Open(Settings(url));
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    const std::string started = product + ".argv";
+    if (c.startedWhenInstalled)
+      EXPECT_TRUE(RunUntil([&] { return fs::exists(started); }));
+    else
+      EXPECT_FALSE(fs::exists(started));
+    ClickOn(L"openProduceBtn");
+    EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+    if (c.startedOnLeaving)
+      EXPECT_TRUE(RunUntil([&] { return fs::exists(started); }));
+    else
+      EXPECT_FALSE(fs::exists(started));
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, AfterTheInstallTheWindowComesForwardAndClosesWhenThePackageSays) {
+  const struct {
+    unsigned topShow;
+    unsigned autoClose;
+  } cases[] = {{3000, 5000}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.topShow);
+    std::vector<std::string> script = {
+        "write TopShowDetention=" + std::to_string(c.topShow) + "\\n", "write State=Success\\n"};
+    if (c.autoClose != 0)
+      script.insert(script.begin(),
+                    "write FinsihCloseDetention=" + std::to_string(c.autoClose) + "\\n");
+    Open(Settings(ServeScriptedPackage(script)));
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    platform::SetFocus(nullptr);  // the user went elsewhere
+    platform::headless::AdvanceTime(2999);
+    EXPECT_EQ(platform::GetFocus(), nullptr);
+    platform::headless::AdvanceTime(1);
+    EXPECT_EQ(platform::GetFocus(), c.topShow != 0 ? hwnd_ : nullptr);
+    platform::headless::AdvanceTime(1999);
+    EXPECT_FALSE(WindowGone());
+    platform::headless::AdvanceTime(1);
+    EXPECT_EQ(WindowGone(), c.autoClose != 0);
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, AnEarlierInstallationIsOfferedAnUpdateAtStart) {
+  const struct {
+    const wchar_t* answer;
+    bool installs;
+    bool opensTheProduct;
+  } cases[] = {
+      {L"okBtn", true, false},
+      {L"cancelBtn", false, true},
+      {L"closebtn", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.answer));
+    const std::string folder = target_ / "earlier";
+    RecordInstallation(folder, "write State=Success\\n");
+    ScriptedProgram(folder + "/Quorvane.exe", "");
+    const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+    test::WriteFile(WorkDir() + "/Quorvane_un_asa.exe.script", "write State=Success\\n\n");
+    answers_.Expect({{kInstalledTip, c.answer}});
+    Open(Settings(url));
+    ASSERT_TRUE(WaitForDialogs());
+    if (c.installs) {
+      EXPECT_TRUE(WaitForPage(3));
+      EXPECT_NE(PackageArgv().find("-instdir=" + folder + "\n"), std::string::npos);
+    } else {
+      EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+    }
+    if (c.opensTheProduct) {
+      EXPECT_TRUE(RunUntil([&] { return fs::exists(folder + "/Quorvane.exe.argv"); }));
+    } else {
+      EXPECT_FALSE(fs::exists(folder + "/Quorvane.exe.argv"));
+    }
+    ForgetInstallation();
+    fs::remove_all(folder);
+    fs::remove(PackagePath() + ".argv");
+  }
+}
+
+TEST_F(MainWindow, NothingClosesTheWindowWhileItInstalls) {
+  const std::string url =
+      ServeScriptedPackage({"write Progress=0.1\\n", "sleep 1500", "write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(RunUntil([&] { return BarValue() > 70; }));
+  ASSERT_EQ(window.CurrentPage(), 2);
+  platform::PostMessage(hwnd_, platform::kWmSysKeyDown, platform::kVkF4, 0);  // Alt+F4
+  platform::PostMessage(hwnd_, platform::kWmClose, 1, 0);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(WindowGone());
+  ASSERT_TRUE(WaitForPage(3));
+  platform::PostMessage(hwnd_, platform::kWmSysKeyDown, platform::kVkF4, 0);
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+}
+
+TEST_F(MainWindow, TheCloseButtonAsksFirstBeforeTheInstall) {
+  Open(Settings(Serve("unused")));
+  for (const wchar_t* staying : {L"closebtn", L"cancelBtn"}) {
+    answers_.Expect({{kExitTip, staying}});
+    ClickOn(L"closebtn");
+    ASSERT_TRUE(WaitForDialogs());
+    platform::headless::RunUntilIdle();
+    EXPECT_FALSE(WindowGone()) << platform::WideToUtf8(staying);
+  }
+  answers_.Expect({{kExitTip, L"okBtn"}});
+  ClickOn(L"closebtn");
+  ASSERT_TRUE(WaitForDialogs());
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+}
+
+TEST_F(MainWindow, ARunningProductOrOldUninstallerStopsTheInstall) {
+  const struct {
+    const char* process;
+    bool closes;
+  } cases[] = {{"Quorvane.exe", true}, {"Quorvane_un_asa.exe", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.process);
+    const std::string program = target_ / c.process;
+    ScriptedProgram(program, "sleep 60000\n");
+    test::BackgroundProgram running({program});
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(program + ".pid"); }));
+    Open(Settings(ServeScriptedPackage({"write State=Success\\n"})));
+    answers_.Expect({{kNotice, L"closebtn", kProductRunning, kTipCaption}});
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+    EXPECT_TRUE(RunUntil([&] { return WindowGone() == c.closes; }));
+    EXPECT_FALSE(fs::exists(QuickFolder())) << "nothing was started";
+    ForgetInstallation();
+  }
 }
 
 }  // namespace
