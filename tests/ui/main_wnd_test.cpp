@@ -24,6 +24,7 @@
 #include "platform/text_encoding.h"
 #include "platform/window_system.h"
 #include "skin/archive/skin_resources.h"
+#include "skin/controls/combo.h"
 #include "skin/controls/option.h"
 #include "skin/controls/progress.h"
 #include "skin/core/control.h"
@@ -33,6 +34,7 @@
 #include "tests/support/lib/scoped_env.h"
 #include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
+#include "tests/ui/language_skin_window.h"
 #include "ui/interface_language.h"
 #include "ui/main_wnd.h"
 
@@ -776,6 +778,78 @@ TEST_F(MainWindow, ARunningProductOrOldUninstallerStopsTheInstall) {
     EXPECT_FALSE(fs::exists(QuickFolder())) << "nothing was started";
     ForgetInstallation();
   }
+}
+
+// The test skin with a language row (tests/fixtures/skins/language) in place of the shipped
+// one: its texts come from its "language.json".
+class MainWindowLanguage : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    test::UseLanguageSkinArchive();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
+      env_.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
+    // It lacks some dialogs: a dialog whose skin is missing is not made, rather than ending
+    // the test.
+    previousHandler_ = SkinUI::WindowImplBase::SetSkinFailureHandler(
+        [this](std::wstring_view, std::wstring_view) { ++skinFailures_; });
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    SkinUI::WindowImplBase::SetSkinFailureHandler(previousHandler_);
+  }
+  int SelectedLanguage() {
+    return dynamic_cast<SkinUI::CComboUI*>(Control(L"languageCombo"))->GetCurSel();
+  }
+
+  SkinUI::WindowImplBase::SkinFailureHandler previousHandler_;
+  int skinFailures_ = 0;
+};
+
+TEST_F(MainWindowLanguage, TheCommandLineElseTheSystemChoosesTheLanguage) {
+  const struct {
+    int asked;
+    const char* locale;
+    int chosen;
+    const wchar_t* languageLabel;  // language string 101
+    const char* packageSwitch;
+  } cases[] = {
+      {5, "zh_CN.UTF-8", 5, L"Sprache:", "-inslang=de-DE"},
+      {-1, "de_DE.UTF-8", 5, L"Sprache:", "-inslang=de-DE"},
+      {-1, "zh_CN.UTF-8", 0, L"Language:", "-inslang=en-US"},  // not in the map
+      {-1, "ja_JP.UTF-8", 9, L"言語：", "-inslang=ja-JP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    test::ScopedEnv locale("LANG", c.locale);
+    MainWndSettings settings = Settings(ServeScriptedPackage({"write State=Success\\n"}));
+    settings.language = c.asked;
+    std::vector<int> applied;
+    settings.languageApplied = [&applied](int index) { applied.push_back(index); };
+    Open(std::move(settings));
+    EXPECT_EQ(SelectedLanguage(), c.chosen);
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back(), c.chosen) << "the settings learn the language";
+    EXPECT_EQ(SkinUI::GetLanguageString(101), c.languageLabel);
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    EXPECT_NE(PackageArgv().find(c.packageSwitch), std::string::npos) << PackageArgv();
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindowLanguage, AnEarlierInstallationsLanguageComesFirst) {
+  test::ScopedEnv locale("LANG", "de_DE.UTF-8");
+  const std::string folder = target_ / "earlier";
+  RecordInstallation(folder, "");
+  test::WriteFile(folder + "/config.ini", "[Install]\nLanguage=ja-JP\n");
+  // This skin has no prompt to offer the update: its dialog cannot open, which counts as
+  // "open the software", and the installer closes.
+  Open(Settings(Serve("unused")));
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+  EXPECT_EQ(skinFailures_, 1) << "the prompt";
+  EXPECT_EQ(SelectedLanguage(), 9);
+  EXPECT_EQ(SkinUI::GetLanguageString(101), L"言語：");
 }
 
 }  // namespace
