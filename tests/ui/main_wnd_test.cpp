@@ -780,6 +780,17 @@ TEST_F(MainWindow, ARunningProductOrOldUninstallerStopsTheInstall) {
   }
 }
 
+TEST_F(MainWindow, ASkinWithoutTheControlsTheWindowNeedsIsRefusedWithTheirNames) {
+  SkinUI::ResetSkinResources();
+  const std::string archive = test::ReadFile(std::string(QUORVANE_FIXTURES_DIR) + "/incomplete.7z");
+  ASSERT_FALSE(archive.empty());
+  SkinUI::SetResourceArchive(archive.data(), archive.size());
+  window_ = std::make_unique<CMainWnd>(Settings("http://127.0.0.1:1/unused"));
+  EXPECT_EQ(window_->CreateMainWindow(), nullptr);
+  EXPECT_EQ(platform::WideToUtf8(window_->CreationError()),
+            "the skin MainWnd.xml lacks the controls progressLb, installPrg");
+}
+
 // The test skin with a language row (tests/fixtures/skins/language) in place of the shipped
 // one: its texts come from its "language.json".
 class MainWindowLanguage : public MainWindow {
