@@ -48,9 +48,9 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
   const bool windowed = !settings.Silent;
   if (!windowed) {
     exitCode = steps.RunUnattendedInstall();
+  } else if (!steps.PrepareSkin() || !steps.CreateMainWindow()) {
+    exitCode = kExitNoWindow;
   } else {
-    steps.PrepareSkin();
-    steps.CreateMainWindow();
     steps.CenterMainWindow();
     steps.RunMainWindowModal();
   }

@@ -18,8 +18,10 @@ class StartupSteps {
   virtual void CleanupHttpLibrary() = 0;
   virtual void InitAnalytics() = 0;
   virtual void ReleaseAnalytics() = 0;
-  virtual void PrepareSkin() = 0;
-  virtual void CreateMainWindow() = 0;
+  // False when there is no window system to show the window on (it says why).
+  virtual bool PrepareSkin() = 0;
+  // False when the window could not be made (it says why).
+  virtual bool CreateMainWindow() = 0;
   virtual void CenterMainWindow() = 0;
   virtual void RunMainWindowModal() = 0;
   virtual void DestroyMainWindow() = 0;
@@ -31,10 +33,12 @@ class StartupSteps {
 
 inline constexpr wchar_t kInstanceName[] = L"Installer_Quorvane";
 inline constexpr int kExitAnotherInstance = -1;
+inline constexpr int kExitNoWindow = 1;
 
 // Runs the installer. `commandLine` holds the command-line elements, program path first.
-// Returns 0 after a normal run, -1 when another installer already runs, and the outcome of
-// the unattended install when the settings ask for one.
+// Returns 0 after a normal run, -1 when another installer already runs, 1 when the window
+// could not be shown, and the outcome of the unattended install when the settings ask for
+// one.
 int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& commandLine,
                  StartupSteps& steps);
 

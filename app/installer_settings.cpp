@@ -45,6 +45,7 @@ void InstallerSettings::LoadSettings(const std::wstring& exePath) {
     IsCheckNet = ReadBool(file, L"IsCheckNet");
     IsEnableAppAnalytics = ReadBool(file, L"IsEnableAppAnalytics");
     AnalyticsServerUrl = ReadText(file, L"AnalyticsServerUrl", L"");
+    AgreementUrl = ReadText(file, L"AgreementUrl", L"");
     DlAppNameSuffix = ReadText(file, L"DlAppNameSuffix", L".downloader");
     DlAppVersion = ReadText(file, L"m_DlAppVersion", L"");
     DownloadScale =

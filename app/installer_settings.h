@@ -42,6 +42,8 @@ class InstallerSettings {
   bool IsEnableAppAnalytics = true;
   // The analytics collector's address; empty: nothing is uploaded.
   std::wstring AnalyticsServerUrl;
+  // The user agreement's address, opened by the window's agreement link; empty: none.
+  std::wstring AgreementUrl;
   double DownloadScale = 0.7;
   bool CurlReady = true;
   std::wstring AbValue = L"IN";

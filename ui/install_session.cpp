@@ -136,6 +136,13 @@ InstallSession::Reaction InstallSession::OnStageReport(int code, double value,
   return reaction;
 }
 
+void InstallSession::OnDownloaderStarted() {
+  if (downloaderStartedReported_)
+    return;
+  downloaderStartedReported_ = true;
+  Track(L"下载器启动");
+}
+
 bool InstallSession::OnStopped(const CDownloadInstaller& pipeline) {
   if (!pipeline.OldVersionRemoved())
     return false;
@@ -173,10 +180,7 @@ void InstallSession::LaunchProduct() const {
 void InstallSession::OnDownloadStart() {
   stage_ = CDownloadInstaller::Stage::kDownloading;
   integrityFailed_ = false;
-  if (!downloaderStartedReported_) {
-    downloaderStartedReported_ = true;
-    Track(L"下载器启动");
-  }
+  OnDownloaderStarted();
   Track(L"开始下载大包");
 }
 

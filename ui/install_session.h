@@ -50,6 +50,10 @@ class InstallSession {
   Reaction OnStageReport(int code, double value, const std::wstring& text,
                          const CDownloadInstaller& pipeline);
 
+  // Another program said that the downloader started: reported at most once per run,
+  // shared with the first download start.
+  void OnDownloaderStarted();
+
   // The pipeline was stopped before it told an outcome. True when the earlier version had
   // been removed by then: Vaelquist is no longer installed, and its record is dropped.
   bool OnStopped(const CDownloadInstaller& pipeline);

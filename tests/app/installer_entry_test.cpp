@@ -64,11 +64,15 @@ class RecordingSteps : public StartupSteps {
     downloadTypeAtAnalytics = settings_.DownloadType;
   }
   void ReleaseAnalytics() override { Note("analytics release"); }
-  void PrepareSkin() override {
+  bool PrepareSkin() override {
     Note("skin");
     downloadTypeAtSkin = settings_.DownloadType;
+    return hasWindowSystem;
   }
-  void CreateMainWindow() override { Note("window create"); }
+  bool CreateMainWindow() override {
+    Note("window create");
+    return windowCreated;
+  }
   void CenterMainWindow() override { Note("window centre"); }
   void RunMainWindowModal() override { Note("window modal"); }
   void DestroyMainWindow() override { Note("window destroy"); }
@@ -79,6 +83,8 @@ class RecordingSteps : public StartupSteps {
   void SayAnotherInstanceRuns() override { Note("another instance"); }
 
   int httpInitResult = 0;
+  bool hasWindowSystem = true;
+  bool windowCreated = true;
   std::vector<std::string> order;
   std::vector<bool> guardHeld;  // whether the single-instance guard was held at each step
   int downloadTypeAtAnalytics = -100;
@@ -123,6 +129,29 @@ TEST_F(InstallerEntry, SilentRunReplacesTheWindowAndGivesItsExitCode) {
   EXPECT_EQ(steps.order, expected);
 }
 
+TEST_F(InstallerEntry, AWindowThatCannotBeShownEndsTheRunInOrderWithExitCodeOne) {
+  const struct {
+    bool hasWindowSystem;
+    bool windowCreated;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {false, true, {"skin"}},
+      {true, false, {"skin", "window create"}},
+  };
+  for (const auto& c : cases) {
+    InstallerSettings settings;
+    RecordingSteps steps(settings, [] { return false; });
+    steps.hasWindowSystem = c.hasWindowSystem;
+    steps.windowCreated = c.windowCreated;
+    EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup"}, steps), kExitNoWindow);
+    std::vector<std::string> expected = {"crash filter", "http init", "analytics init"};
+    expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+    expected.insert(expected.end(), {"analytics release", "http cleanup", "window destroy"});
+    EXPECT_EQ(steps.order, expected);
+    EXPECT_FALSE(AnotherInstallerRuns()) << "the guard is released";
+  }
+}
+
 TEST_F(InstallerEntry, SecondInstanceLeavesAtOnce) {
   InstanceMutex first(kInstanceName);
   first.Create();
@@ -162,20 +191,25 @@ class InstallerProcess : public PrivateRuntimeFolder {
   }
   test::ProgramResult Run(std::vector<std::string> args) {
     args.insert(args.begin(), exe_);
-    // Analytics keeps its files in the private folder too, not in the user's home.
-    return test::RunProgram(
-        args, {{"XDG_RUNTIME_DIR", runtime_.Path()}, {"XDG_DATA_HOME", runtime_ / "data"}});
+    // Analytics keeps its files in the private folder too, not in the user's home. Without a
+    // display the run goes through start-up and shutdown with no window to show.
+    return test::RunProgram(args, {{"XDG_RUNTIME_DIR", runtime_.Path()},
+                                   {"XDG_DATA_HOME", runtime_ / "data"},
+                                   {"DISPLAY", ""}});
   }
   test::TempDir folder_;
   std::string exe_ = folder_ / "quorvane-setup";
 };
 
-TEST_F(InstallerProcess, AppliesFileThenCommandLineAndExitsNormally) {
+TEST_F(InstallerProcess, AppliesFileThenCommandLineAndSaysAWindowNeedsADisplay) {
   test::WriteFile(folder_ / "KeltoriInstallerConfig.ini",
                   "[Install]\nDownloadUrl=http://pkg.test/${ROUTE}/q.exe\nDownloadType=3\n"
                   "DownloadScale=0.5\n");
   auto result = Run({"-downloadtype=2", "-language=4", "-instcmd=-x y"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.exitCode, kExitNoWindow) << result.err;
+  EXPECT_NE(result.err.find("quorvane-setup: the installer window needs an X display"),
+            std::string::npos)
+      << result.err;
   EXPECT_NE(result.err.find("(RunInstaller)<"), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("settings: DownloadUrl=http://pkg.test/download_silent/q.exe "
                             "DownloadType=2 DownloadScale=0.5 IsCheckNet=1 "
@@ -198,6 +232,7 @@ TEST_F(InstallerProcess, SecondInstallerExitsWhileTheFirstRuns) {
     dup2(errPipe[1], STDERR_FILENO);
     setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     setenv("XDG_DATA_HOME", (runtime_ / "data").c_str(), 1);
+    unsetenv("DISPLAY");
     execl(exe_.c_str(), exe_.c_str(), hugeSwitch.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -215,7 +250,7 @@ TEST_F(InstallerProcess, SecondInstallerExitsWhileTheFirstRuns) {
   close(errPipe[0]);
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitNoWindow);
   EXPECT_NE(output.find(std::string(100 * 1024, 'x')), std::string::npos);
 }
 
@@ -234,7 +269,7 @@ TEST_F(InstallerProcess, RefusesToRunBesideAnotherInstaller) {
             "Refused: another Vaelquist installer is running; try again when it has finished\n");
 
   running.Release();
-  EXPECT_EQ(Run({}).exitCode, 0);
+  EXPECT_EQ(Run({}).exitCode, kExitNoWindow) << "it went on to the window";
 }
 
 // The real installer run by a user whose surroundings other accounts had a hand in: a user
@@ -254,10 +289,12 @@ class InstallerAmongOtherUsers : public testing::Test {
 
   // The variables the runs share; XDG_RUNTIME_DIR is each test's own.
   std::map<std::string, std::string> Environment(const std::string& runtime) const {
-    return {{"HOME", home_},         {"XDG_RUNTIME_DIR", runtime}, {"XDG_CACHE_HOME", ""},
-            {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", ""},        {"APPDATA", ""},
-            {"TMPDIR", ""}};
+    return {{"HOME", home_},        {"XDG_RUNTIME_DIR", runtime},
+            {"XDG_CACHE_HOME", ""}, {"XDG_CONFIG_HOME", ""},
+            {"XDG_DATA_HOME", ""},  {"APPDATA", ""},
+            {"TMPDIR", ""},         {"DISPLAY", ""}};
   }
+  // Without a display: start-up and shutdown with no window to show.
   test::ProgramResult Run(const std::string& runtime) {
     std::string id = std::to_string(user_);
     return test::RunProgram(
@@ -277,7 +314,7 @@ TEST_F(InstallerAmongOtherUsers, RunsWhenTheUsualLockFoldersBelongToOthers) {
   test::StrangersTmpFolder taken(user_);
   std::string runtime = folder_.Path();  // root's folder, not the user's
   auto first = Run(runtime);
-  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.exitCode, kExitNoWindow) << first.err;
 
   // An installer of the same user holds the lock: the next one leaves at once.
   int held[2];
@@ -315,7 +352,7 @@ TEST_F(InstallerAmongOtherUsers, RunsWhenTheUsualLockFoldersBelongToOthers) {
   close(held[0]);
   int status = 0;
   waitpid(holder, &status, 0);
-  EXPECT_EQ(Run(runtime).exitCode, 0);
+  EXPECT_EQ(Run(runtime).exitCode, kExitNoWindow);
 }
 
 // A lock file root left in the user's runtime folder (say, an installer run with sudo) does
@@ -331,7 +368,7 @@ TEST_F(InstallerAmongOtherUsers, RunsDespiteALockFileRootLeftBehind) {
   ASSERT_EQ(chown(runtime.c_str(), user_, user_), 0);
   chmod(runtime.c_str(), 0700);
   auto result = Run(runtime);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.exitCode, kExitNoWindow) << result.err;
 }
 
 }  // namespace

@@ -58,10 +58,13 @@ TEST(InstallerSettings, ConfigurationFileValues) {
          EXPECT_EQ(s.DownloadScale, 0.7);
          EXPECT_EQ(s.DownloadUrl, kDefaultDownloadUrl);
          EXPECT_EQ(s.AnalyticsServerUrl, L"");
+         EXPECT_EQ(s.AgreementUrl, L"");
        }},
-      {"[Install]\nAnalyticsServerUrl = https://collector.test/sa?project=p1\n",
+      {"[Install]\nAnalyticsServerUrl = https://collector.test/sa?project=p1\n"
+       "AgreementUrl = https://vaelquist.test/agreement.html\n",
        [](const auto& s) {
          EXPECT_EQ(s.AnalyticsServerUrl, L"https://collector.test/sa?project=p1");
+         EXPECT_EQ(s.AgreementUrl, L"https://vaelquist.test/agreement.html");
        }},
       {"[Install]\nDownloadUrl=\n", [](const auto& s) { EXPECT_EQ(s.DownloadUrl, L""); }},
       {"[install]\ndownloadurl = http://pkg.test/${ROUTE}/x/${ROUTE} \n",

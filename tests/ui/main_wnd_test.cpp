@@ -1,0 +1,866 @@
+// The installer's wizard window on headless windows, with the shipped skin, driving the real
+// install pipeline against a real nginx: the demo package, or status-child as a scripted
+// package. Dialogs are answered by clicking their buttons while their modal loop runs.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless_windows.h"
+#include "platform/text_encoding.h"
+#include "platform/window_system.h"
+#include "skin/archive/skin_resources.h"
+#include "skin/controls/combo.h"
+#include "skin/controls/option.h"
+#include "skin/controls/progress.h"
+#include "skin/core/control.h"
+#include "skin/core/skin_manager.h"
+#include "skin/markup/skin_builder.h"
+#include "tests/servers/nginx_server.h"
+#include "tests/support/lib/scoped_env.h"
+#include "tests/support/lib/served_package.h"
+#include "tests/test_util.h"
+#include "tests/ui/language_skin_window.h"
+#include "ui/interface_language.h"
+#include "ui/main_wnd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Point;
+using SkinUI::CControlUI;
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Runs this thread's windows until `done` holds; false when it did not within a minute.
+bool RunUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    platform::headless::RunUntilIdle();
+    if (done())
+      return true;
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+Point Centre(const CControlUI& control) {
+  const platform::Rect& rc = control.GetPos();
+  return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+// A dialog skin built and drawn on its own, as the dialog builds it: where its buttons are,
+// and what the dialog must look like with a given text and caption.
+class DialogReplica : public platform::WindowProcedure {
+ public:
+  DialogReplica(const std::wstring& skin, const std::optional<std::wstring>& text,
+                const std::optional<std::wstring>& caption) {
+    platform::WindowOptions options;
+    options.rect = {0, 0, 100, 100};
+    window_ = platform::CreateWindow(this, options);
+    SkinUI::CSkinBuilder builder;
+    std::unique_ptr<CControlUI> root = builder.Create(skin, nullptr, &manager_);
+    if (!root)
+      return;
+    manager_.AttachDialog(std::move(root));
+    auto setText = [this](const wchar_t* name, const std::optional<std::wstring>& value) {
+      if (CControlUI* label = manager_.FindControl(name); label != nullptr && value)
+        label->SetText(*value);
+    };
+    setText(L"textLbl", text);
+    setText(L"captionLbl", caption);
+    const platform::Size size = platform::GetClientSize(window_);
+    image_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy));
+    cairo_t* cr = cairo_create(image_.get());
+    manager_.Paint(cr, {0, 0, size.cx, size.cy});
+    cairo_destroy(cr);
+    cairo_surface_flush(image_.get());
+  }
+  ~DialogReplica() override { platform::DestroyWindow(window_); }
+
+  bool Built() const { return image_ != nullptr; }
+  std::optional<Point> ButtonCentre(const std::wstring& name) const {
+    const CControlUI* button = manager_.FindControl(name);
+    return button != nullptr ? std::optional<Point>(Centre(*button)) : std::nullopt;
+  }
+  // Whether `dialog` shows exactly this picture.
+  bool LooksLike(HWND dialog) const {
+    platform::SurfacePtr frame = platform::headless::PresentedFrame(dialog);
+    if (frame == nullptr || !Built())
+      return false;
+    cairo_surface_t* a = frame.get();
+    cairo_surface_t* b = image_.get();
+    const int width = cairo_image_surface_get_width(a);
+    const int height = cairo_image_surface_get_height(a);
+    if (width != cairo_image_surface_get_width(b) || height != cairo_image_surface_get_height(b))
+      return false;
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* rowA =
+          cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a);
+      const unsigned char* rowB =
+          cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b);
+      if (std::memcmp(rowA, rowB, static_cast<size_t>(width) * 4) != 0)
+        return false;
+    }
+    return true;
+  }
+
+ private:
+  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override {
+    if (message == platform::kWmCreate)
+      manager_.Init(window);
+    intptr_t result = 0;
+    if (manager_.MessageHandler(message, wParam, lParam, result))
+      return result;
+    return platform::DefWindowProc(window, message, wParam, lParam);
+  }
+
+  SkinUI::CSkinManagerUI manager_;
+  HWND window_ = nullptr;
+  platform::SurfacePtr image_;
+};
+
+// One dialog the window is expected to open, and how to answer it.
+struct DialogAnswer {
+  std::wstring skin;
+  std::wstring button;  // "okBtn", "cancelBtn" or "closebtn"
+  std::optional<std::wstring> text;
+  std::optional<std::wstring> caption;
+  std::function<void()> meanwhile;  // done while the dialog is open, before the click
+};
+
+// Answers the dialogs the window opens, in order. A thread of its own keeps sending its
+// window a message to look for the next dialog; that message comes round in whatever message
+// loop runs, the dialogs' modal loops too.
+class DialogAnswerer : public platform::WindowProcedure {
+ public:
+  DialogAnswerer() = default;
+  ~DialogAnswerer() override {
+    Stop();
+    if (window_ != nullptr)
+      platform::DestroyWindow(window_);
+  }
+
+  // Starts looking, once the window system is there. A dialog that comes while no answer
+  // is expected fails the test and is closed.
+  void Start() {
+    platform::WindowOptions options;
+    options.rect = {0, 0, 10, 10};
+    window_ = platform::CreateWindow(this, options);
+    active_ = true;
+    reminder_ = std::thread([this, window = window_] {
+      while (active_) {
+        platform::PostMessage(window, kLook, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+
+  void Expect(std::vector<DialogAnswer> answers) {
+    for (DialogAnswer& answer : answers)
+      pending_.push_back(std::move(answer));
+    since_ = std::chrono::steady_clock::now();
+  }
+  bool AllAnswered() const { return pending_.empty(); }
+
+ private:
+  static constexpr uint32_t kLook = platform::kWmUser + 77;
+
+  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override {
+    if (message == kLook) {
+      Look();
+      return 0;
+    }
+    return platform::DefWindowProc(window, message, wParam, lParam);
+  }
+
+  void Stop() {
+    active_ = false;
+    if (reminder_.joinable())
+      reminder_.join();
+  }
+
+  void Look() {
+    const HWND dialog = platform::GetFocus();
+    const bool isNewDialog = dialog != nullptr && dialog != window_ &&
+                             platform::GetOwner(dialog) != nullptr && seen_.count(dialog) == 0;
+    if (!isNewDialog) {
+      if (!pending_.empty() && std::chrono::steady_clock::now() - since_ > kPatience) {
+        ADD_FAILURE() << "no dialog " << platform::WideToUtf8(pending_.front().skin) << " came";
+        pending_.clear();
+      }
+      return;
+    }
+    seen_.insert(dialog);
+    if (pending_.empty()) {
+      ADD_FAILURE() << "a dialog came that was not expected";
+      platform::PostMessage(dialog, platform::kWmClose, 0, 0);
+      return;
+    }
+    DialogAnswer answer = std::move(pending_.front());
+    pending_.pop_front();
+    // Reminders keep the queue busy, so the dialog is drawn on request.
+    platform::SendMessage(dialog, platform::kWmPaint, 0, 0);
+    const DialogReplica replica(answer.skin, answer.text, answer.caption);
+    EXPECT_TRUE(replica.LooksLike(dialog))
+        << "the dialog shown is not " << platform::WideToUtf8(answer.skin) << " with \""
+        << platform::WideToUtf8(answer.text.value_or(L"")) << "\"";
+    if (answer.meanwhile)
+      answer.meanwhile();
+    const std::optional<Point> button = replica.ButtonCentre(answer.button);
+    EXPECT_TRUE(button) << platform::WideToUtf8(answer.skin) << " has no "
+                        << platform::WideToUtf8(answer.button);
+    if (button)
+      platform::headless::Click(dialog, *button);
+    since_ = std::chrono::steady_clock::now();
+  }
+
+  HWND window_ = nullptr;
+  std::deque<DialogAnswer> pending_;
+  std::set<HWND> seen_;
+  std::chrono::steady_clock::time_point since_;
+  std::atomic<bool> active_{false};
+  std::thread reminder_;
+};
+
+// Dialogs of the window.
+const std::wstring kNotice = L"MessageBox1Wnd.xml";
+const std::wstring kMessage = L"MessageBox2Wnd.xml";
+const std::wstring kExitTip = L"ExitTipWnd.xml";
+const std::wstring kNetworkTip = L"NetworkTipWnd.xml";
+const std::wstring kInstalledTip = L"InstalledPathTipWnd.xml";
+const std::wstring kTipCaption = L"温馨提示";
+const std::wstring kProductRunning = L"安装程序检测到Vaelquist\r\n正在运行，请退出程序后再安装";
+
+class MainWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::UseHeadlessWindows({1280, 800}));
+    SkinUI::ResetSkinResources();
+    answers_.Start();
+    // The test servers' folders land below TMPDIR too, and their workers run as nobody.
+    fs::permissions(home_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"HOME", home_.Path()},
+             {"XDG_CONFIG_HOME", home_ / "config"},
+             {"XDG_DATA_HOME", home_ / "data"},
+             {"TMPDIR", home_.Path()},
+             {"APPDATA", std::nullopt}}) {
+      env_.push_back(std::make_unique<test::ScopedEnv>(name, value));
+    }
+  }
+  void TearDown() override {
+    window_.reset();
+    platform::headless::RunUntilIdle();
+    SkinUI::ResetSkinResources();
+  }
+
+  // Serves `package` at /software/579, which redirects to /pkg/<md5>/setup.exe.
+  std::string Serve(const std::string& package) {
+    const std::string md5 = test::Md5Hex(package);
+    server_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{
+        .locations = "location = /software/579 { return 302 /pkg/" + md5 + "/setup.exe; }"});
+    server_->AddFile("/pkg/" + md5 + "/setup.exe", package);
+    return server_->Url("/software/579");
+  }
+  // The script status-child runs as the package (see status-child).
+  void ScriptPackage(const std::vector<std::string>& script) {
+    fs::create_directories(WorkDir());
+    fs::permissions(WorkDir(), fs::perms::owner_all);
+    std::string text;
+    for (const std::string& line : script)
+      text += line + "\n";
+    test::WriteFile(PackagePath() + ".script", text);
+  }
+  // Serves status-child as the package, running `script`.
+  std::string ServeScriptedPackage(const std::vector<std::string>& script) {
+    ScriptPackage(script);
+    return Serve(test::PackageFromProgram("status-child"));
+  }
+  std::string WorkDir() { return home_ / "~KelToriTemp.92482B06FB471E17"; }
+  std::string PackagePath() { return WorkDir() + "/__Package_Quorvane.exe"; }
+  // The package's arguments in its last run, one per line.
+  std::string PackageArgv() { return test::ReadFile(PackagePath() + ".argv"); }
+
+  MainWndSettings Settings(const std::string& url) {
+    MainWndSettings settings;
+    settings.downloadUrl = platform::Utf8ToWide(url);
+    settings.installDir = platform::FromNativePath(QuickFolder());
+    settings.installNew = false;
+    return settings;
+  }
+  std::string QuickFolder() { return target_ / "Vael quist"; }
+
+  CMainWnd& Open(MainWndSettings settings) {
+    window_ = std::make_unique<CMainWnd>(std::move(settings));
+    hwnd_ = window_->CreateMainWindow();
+    EXPECT_NE(hwnd_, nullptr) << platform::WideToUtf8(window_->CreationError());
+    platform::headless::RunUntilIdle();
+    return *window_;
+  }
+  CControlUI* Control(const wchar_t* name) { return window_->GetManager().FindControl(name); }
+  template <typename Control>
+  Control* ControlAs(const wchar_t* name) {
+    return dynamic_cast<Control*>(Control(name));
+  }
+  // Clicks a control where the last layout put it; what follows runs until idle (dialogs
+  // expected meanwhile are answered).
+  void ClickOn(const wchar_t* name) {
+    CControlUI* control = Control(name);
+    ASSERT_NE(control, nullptr) << platform::WideToUtf8(name);
+    ASSERT_TRUE(control->IsVisible()) << platform::WideToUtf8(name);
+    platform::headless::Click(hwnd_, Centre(*control));
+    platform::headless::RunUntilIdle();
+  }
+  bool IsSelected(const wchar_t* name) {
+    auto* option = dynamic_cast<SkinUI::COptionUI*>(Control(name));
+    return option != nullptr && option->IsSelected();
+  }
+  int BarValue() { return dynamic_cast<SkinUI::CProgressUI*>(Control(L"installPrg"))->GetValue(); }
+  bool WindowGone() { return !platform::IsWindow(hwnd_); }
+  bool WaitForPage(int page) {
+    return RunUntil([&] { return WindowGone() || window_->CurrentPage() == page; }) &&
+           window_->CurrentPage() == page;
+  }
+  bool WaitForDialogs() {
+    return RunUntil([&] { return answers_.AllAnswered(); });
+  }
+
+  // Closes the window and forgets what it installed, for the next case.
+  void ForgetInstallation() {
+    window_.reset();
+    platform::headless::RunUntilIdle();
+    fs::remove_all(home_ / "config");
+    fs::remove_all(QuickFolder());
+  }
+  std::string Registry() { return test::ReadFile(home_ / "config/KelToriSoft/registry.ini"); }
+  // A recorded earlier installation in `folder`, whose uninstaller is status-child.
+  void RecordInstallation(const std::string& folder, const std::string& uninstallerScript) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_symlink(test::BinPath("status-child"), folder + "/uninst.exe");
+    test::WriteFile(folder + "/uninst.exe.script", uninstallerScript);
+    fs::create_directories(home_ / "config/KelToriSoft");
+    test::WriteFile(home_ / "config/KelToriSoft/registry.ini",
+                    "[Software\\KelToriSoft\\Quorvane]\nInstallPath=\"" + folder +
+                        "\"\nUnInstallEp=\"" + folder + "/uninst.exe\"\n");
+  }
+
+  // A copy of status-child at `path` that runs `script` when started.
+  static void ScriptedProgram(const std::string& path, const std::string& script) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(test::BinPath("status-child"), path, fs::copy_options::overwrite_existing);
+    test::WriteFile(path + ".script", script);
+  }
+  // Serves a package address whose file is not there (yet): downloads fail.
+  std::string ServeMissingPackage(const std::string& package) {
+    const std::string url = Serve(package);
+    const std::string file = server_->DocRoot() + "/pkg/" + test::Md5Hex(package) + "/setup.exe";
+    fs::rename(file, file + ".away");
+    missingPackage_ = file;
+    return url;
+  }
+  void PutPackageBack() { fs::rename(missingPackage_ + ".away", missingPackage_); }
+  std::string missingPackage_;
+
+  test::TempDir home_;
+  test::TempDir target_;
+  std::vector<std::unique_ptr<test::ScopedEnv>> env_;
+  std::unique_ptr<test::NginxServer> server_;
+  DialogAnswerer answers_;
+  std::unique_ptr<CMainWnd> window_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(MainWindow, QuickInstallEndsOnTheFinishedPageWithTheInstallationRecorded) {
+  const std::string url = Serve(test::PackageFromProgram("demo-package"));
+  CMainWnd& window = Open(Settings(url));
+  EXPECT_EQ(window.CurrentPage(), 0);
+  EXPECT_EQ(platform::WideToUtf8(Control(L"installDirEdit")->GetText()), QuickFolder());
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForPage(2));
+  EXPECT_FALSE(Control(L"titleGrpCtn")->IsVisible()) << "no closing while installing";
+  ASSERT_TRUE(WaitForPage(3));
+  EXPECT_EQ(BarValue(), 100);
+  EXPECT_TRUE(Control(L"titleGrpCtn")->IsVisible());
+  for (const char* file : {"Quorvane.exe", "uninst.exe", "set.ini"})
+    EXPECT_TRUE(fs::exists(fs::path(QuickFolder()) / file)) << file;
+  EXPECT_NE(Registry().find("InstallPath=\"" + QuickFolder() + "\""), std::string::npos)
+      << Registry();
+  // The finished page closes at once, without asking.
+  ClickOn(L"closebtn");
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+}
+
+TEST_F(MainWindow, CustomFolderGetsAFolderOfItsOwnAndTheChosenShortcuts) {
+  const std::string url = ServeScriptedPackage({"write Progress=0.5\\n", "write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  ASSERT_EQ(window.CurrentPage(), 1);
+  EXPECT_TRUE(Control(L"backBtn")->IsVisible());
+  const std::string chosen = target_ / "My Apps";
+  Control(L"installDirEdit")->SetText(platform::FromNativePath(chosen));
+  ClickOn(L"createDSCb");  // no desktop shortcut
+  ASSERT_FALSE(IsSelected(L"createDSCb"));
+  ClickOn(L"customeInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  const std::string argv = PackageArgv();
+  EXPECT_NE(argv.find("-dsc=false"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-ssc=true"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-instdir=" + chosen + "/Quorvane"), std::string::npos) << argv;
+  EXPECT_TRUE(fs::is_directory(chosen + "/Quorvane"));
+  EXPECT_NE(Registry().find("InstallPath=\"" + chosen + "/Quorvane\""), std::string::npos);
+}
+
+TEST_F(MainWindow, BackFromTheCustomPageAndTheProposedFolderUsedAsItStands) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  ClickOn(L"backBtn");
+  EXPECT_EQ(window.CurrentPage(), 0);
+  EXPECT_FALSE(Control(L"backBtn")->IsVisible());
+  ClickOn(L"customeBtn");
+  ClickOn(L"customeInstallBtn");  // the proposed folder, unchanged
+  ASSERT_TRUE(WaitForPage(3));
+  EXPECT_NE(PackageArgv().find("-instdir=" + QuickFolder() + "\n"), std::string::npos)
+      << PackageArgv();
+}
+
+TEST_F(MainWindow, WithoutTheAgreementTheTipShowsAndNothingStarts) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  EXPECT_FALSE(Control(L"tipLbl")->IsVisible());
+  // The agreement's check box sits in a hidden part of the shipped skin.
+  dynamic_cast<SkinUI::COptionUI*>(Control(L"treatyCb"))->Selected(false, true);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(IsSelected(L"treatyBtn")) << "the link follows the check box";
+  EXPECT_FALSE(Control(L"customeBtn")->IsEnabled());
+  ClickOn(L"defaultInstallBtn");
+  platform::headless::RunUntilIdle();
+  EXPECT_TRUE(Control(L"tipLbl")->IsVisible());
+  EXPECT_EQ(window.CurrentPage(), 0);
+  EXPECT_FALSE(fs::exists(QuickFolder()));
+  dynamic_cast<SkinUI::COptionUI*>(Control(L"treatyCb"))->Selected(true, true);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(Control(L"tipLbl")->IsVisible());
+  EXPECT_TRUE(Control(L"customeBtn")->IsEnabled());
+}
+
+TEST_F(MainWindow, AnInvalidFolderIsRefusedAndTheButtonWorksAgain) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  const std::string file = target_ / "a file";
+  test::WriteFile(file, "");
+  const std::string shared = target_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all);  // 0777, not sticky: anyone may rename inside
+  const struct {
+    std::string folder;
+    const char* what;
+  } cases[] = {
+      {target_ / std::string(260, 'x'), "too long"},
+      {file + "/below", "below a file"},
+      {shared + "/app", "in a folder anyone can change"},
+      {"relative/app", "not an absolute path"},
+  };
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  for (const auto& c : cases) {
+    Control(L"installDirEdit")->SetText(platform::FromNativePath(c.folder));
+    answers_.Expect({{kMessage, L"closebtn", L"无效路径", kTipCaption}});
+    ClickOn(L"customeInstallBtn");
+    EXPECT_TRUE(WaitForDialogs()) << c.what;
+    platform::headless::RunUntilIdle();
+    EXPECT_EQ(window.CurrentPage(), 1) << c.what;
+    EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled()) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(shared + "/app/Quorvane")) << "nothing is made where others write";
+  EXPECT_FALSE(fs::exists(PackageArgv().empty() ? "" : PackagePath() + ".argv"));
+}
+
+TEST_F(MainWindow, TooLittleFreeSpaceIsRefused) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  test::TempDir small;
+  if (mount("tmpfs", small.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small.Path()};
+  MainWndSettings settings = Settings(url);
+  settings.installDir = platform::FromNativePath(small / "Vaelquist");
+  CMainWnd& window = Open(std::move(settings));
+  answers_.Expect({{kMessage, L"closebtn", interface_language::LowDiskSpaceText(), kTipCaption}});
+  ClickOn(L"defaultInstallBtn");
+  EXPECT_TRUE(WaitForDialogs());
+  platform::headless::RunUntilIdle();
+  EXPECT_EQ(window.CurrentPage(), 0);
+  EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled());
+}
+
+TEST_F(MainWindow, AFailedDownloadAsksAndEachAnswerDoesItsPart) {
+  const struct {
+    const wchar_t* answer;
+    bool existingInstallation;
+    bool closes;
+    const char* what;
+  } cases[] = {
+      {L"cancelBtn", false, false, "later: nothing to go back to, the wizard stays"},
+      {L"closebtn", false, false, "closed: the wizard stays"},
+      {L"cancelBtn", true, true, "later, with an installation to keep using: the installer ends"},
+      {L"closebtn", true, false, "closed, with an installation: the wizard stays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string url = ServeMissingPackage(test::PackageFromProgram("status-child"));
+    MainWndSettings settings = Settings(url);
+    if (c.existingInstallation) {
+      RecordInstallation(QuickFolder(), "");
+      settings.installNew = true;  // updated without asking
+    }
+    answers_.Expect({{kNetworkTip, c.answer}});
+    CMainWnd& window = Open(std::move(settings));
+    if (!c.existingInstallation)
+      ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+    EXPECT_TRUE(RunUntil([&] { return WindowGone() == c.closes && window.CurrentPage() == 0; }))
+        << "page " << window.CurrentPage();
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, ARetryFromTheCustomPageTakesItsCurrentChoices) {
+  ScriptPackage({"write State=Success\\n"});
+  const std::string url = ServeMissingPackage(test::PackageFromProgram("status-child"));
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  ClickOn(L"createQSCb");
+  answers_.Expect({{kNetworkTip, L"okBtn", std::nullopt, std::nullopt, [&] {
+                      // Changed while the dialog is open; the package is there again.
+                      dynamic_cast<SkinUI::COptionUI*>(Control(L"createDSCb"))->Selected(false);
+                      PutPackageBack();
+                    }}});
+  ClickOn(L"customeInstallBtn");
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(3));
+  const std::string argv = PackageArgv();
+  EXPECT_NE(argv.find("-dsc=false"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-ssc=false"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-instdir=" + QuickFolder() + "\n"), std::string::npos) << argv;
+  (void)window;
+}
+
+TEST_F(MainWindow, AFailedRemovalOfTheEarlierVersionSaysItRunsAndCloses) {
+  const std::string url = Serve(test::PackageFromProgram("demo-package"));
+  RecordInstallation(QuickFolder(), "");
+  fs::create_directories(WorkDir());
+  fs::permissions(WorkDir(), fs::perms::owner_all);
+  test::WriteFile(WorkDir() + "/Quorvane_un_asa.exe.script", "write Error=still in use\\n\n");
+  MainWndSettings settings = Settings(url);
+  settings.installNew = true;
+  answers_.Expect({{kNotice, L"closebtn", kProductRunning, kTipCaption}});
+  Open(std::move(settings));
+  ASSERT_TRUE(WaitForDialogs());
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+  EXPECT_EQ(window_->CurrentPage(), 0);
+  EXPECT_FALSE(fs::exists(QuickFolder() + "/Quorvane.exe")) << "nothing was installed";
+}
+
+TEST_F(MainWindow, AFailedPackageSaysWhyAndTheBarStartsOverFromSeventy) {
+  const std::string url = ServeScriptedPackage({"write Progress=0.5\\n", "write State=Fail\\n"});
+  CMainWnd& window = Open(Settings(url));
+  int barWhileAsked = -1;
+  answers_.Expect({{kMessage, L"closebtn", L"安装包安装失败", kTipCaption,
+                    [&] { barWhileAsked = BarValue(); }}});
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(0));
+  EXPECT_GE(barWhileAsked, 70) << "the bar goes back once the message is read";
+  EXPECT_EQ(BarValue(), 0);
+  EXPECT_EQ(Control(L"progressLb")->GetText(), L"正在安装中:0%，请稍候...");
+}
+
+TEST_F(MainWindow, APackageFailingAfterTheRemovalSaysVaelquistIsGone) {
+  const std::string url = ServeScriptedPackage({"write State=Fail\\n"});
+  RecordInstallation(QuickFolder(), "");
+  // The earlier version's uninstaller removes it and says so.
+  test::WriteFile(WorkDir() + "/Quorvane_un_asa.exe.script",
+                  "touch " + QuickFolder() + "/removed\nwrite State=Success\\n\n");
+  fs::remove(QuickFolder() + "/uninst.exe.script");
+  MainWndSettings settings = Settings(url);
+  settings.installNew = true;
+  answers_.Expect(
+      {{kMessage, L"closebtn", L"安装包安装失败\r\n原有版本已被卸载，Vaelquist目前未安装在此电脑上",
+        kTipCaption}});
+  Open(std::move(settings));
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(0));
+  EXPECT_TRUE(fs::exists(QuickFolder() + "/removed"));
+}
+
+TEST_F(MainWindow, APackageMessageIsShownWhileTheInstallGoesOn) {
+  const std::string url = ServeScriptedPackage(
+      {"write Message=请关闭浏览器后继续\\n", "write Progress=0.5\\n", "write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  answers_.Expect({{kNotice, L"closebtn", L"请关闭浏览器后继续", L"消息"}});
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForDialogs());
+  ASSERT_TRUE(WaitForPage(3));
+  (void)window;
+}
+
+TEST_F(MainWindow, TheProductStartsWhenThePackageAsks) {
+  const struct {
+    const char* style;
+    bool startedWhenInstalled;
+    bool startedOnLeaving;
+  } cases[] = {
+      {"NonStartup", false, false},
+      {"AutoStartup", true, true},
+      {"UserStartup", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    const std::string product = target_ / (std::string("product ") + c.style) + "/run";
+    ScriptedProgram(product, "");
+    const std::string url = ServeScriptedPackage(
+        {"write ExePath=" + product + "\\n", std::string("write StartupStyle=") + c.style + "\\n",
+         "write State=Success\\n"});
+    Open(Settings(url));
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    const std::string started = product + ".argv";
+    if (c.startedWhenInstalled)
+      EXPECT_TRUE(RunUntil([&] { return fs::exists(started); }));
+    else
+      EXPECT_FALSE(fs::exists(started));
+    ClickOn(L"openProduceBtn");
+    EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+    if (c.startedOnLeaving)
+      EXPECT_TRUE(RunUntil([&] { return fs::exists(started); }));
+    else
+      EXPECT_FALSE(fs::exists(started));
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, AfterTheInstallTheWindowComesForwardAndClosesWhenThePackageSays) {
+  const struct {
+    unsigned topShow;
+    unsigned autoClose;
+  } cases[] = {{3000, 5000}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.topShow);
+    std::vector<std::string> script = {
+        "write TopShowDetention=" + std::to_string(c.topShow) + "\\n", "write State=Success\\n"};
+    if (c.autoClose != 0)
+      script.insert(script.begin(),
+                    "write FinsihCloseDetention=" + std::to_string(c.autoClose) + "\\n");
+    Open(Settings(ServeScriptedPackage(script)));
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    platform::SetFocus(nullptr);  // the user went elsewhere
+    platform::headless::AdvanceTime(2999);
+    EXPECT_EQ(platform::GetFocus(), nullptr);
+    platform::headless::AdvanceTime(1);
+    EXPECT_EQ(platform::GetFocus(), c.topShow != 0 ? hwnd_ : nullptr);
+    platform::headless::AdvanceTime(1999);
+    EXPECT_FALSE(WindowGone());
+    platform::headless::AdvanceTime(1);
+    EXPECT_EQ(WindowGone(), c.autoClose != 0);
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, AnEarlierInstallationIsOfferedAnUpdateAtStart) {
+  const struct {
+    const wchar_t* answer;
+    bool installs;
+    bool opensTheProduct;
+  } cases[] = {
+      {L"okBtn", true, false},
+      {L"cancelBtn", false, true},
+      {L"closebtn", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8(c.answer));
+    const std::string folder = target_ / "earlier";
+    RecordInstallation(folder, "write State=Success\\n");
+    ScriptedProgram(folder + "/Quorvane.exe", "");
+    const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+    test::WriteFile(WorkDir() + "/Quorvane_un_asa.exe.script", "write State=Success\\n\n");
+    answers_.Expect({{kInstalledTip, c.answer}});
+    Open(Settings(url));
+    ASSERT_TRUE(WaitForDialogs());
+    if (c.installs) {
+      EXPECT_TRUE(WaitForPage(3));
+      EXPECT_NE(PackageArgv().find("-instdir=" + folder + "\n"), std::string::npos);
+    } else {
+      EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+    }
+    if (c.opensTheProduct) {
+      EXPECT_TRUE(RunUntil([&] { return fs::exists(folder + "/Quorvane.exe.argv"); }));
+    } else {
+      EXPECT_FALSE(fs::exists(folder + "/Quorvane.exe.argv"));
+    }
+    ForgetInstallation();
+    fs::remove_all(folder);
+    fs::remove(PackagePath() + ".argv");
+  }
+}
+
+TEST_F(MainWindow, NothingClosesTheWindowWhileItInstalls) {
+  const std::string url =
+      ServeScriptedPackage({"write Progress=0.1\\n", "sleep 1500", "write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(RunUntil([&] { return BarValue() > 70; }));
+  ASSERT_EQ(window.CurrentPage(), 2);
+  platform::PostMessage(hwnd_, platform::kWmSysKeyDown, platform::kVkF4, 0);  // Alt+F4
+  platform::PostMessage(hwnd_, platform::kWmClose, 1, 0);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(WindowGone());
+  ASSERT_TRUE(WaitForPage(3));
+  platform::PostMessage(hwnd_, platform::kWmSysKeyDown, platform::kVkF4, 0);
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+}
+
+TEST_F(MainWindow, TheCloseButtonAsksFirstBeforeTheInstall) {
+  Open(Settings(Serve("unused")));
+  for (const wchar_t* staying : {L"closebtn", L"cancelBtn"}) {
+    answers_.Expect({{kExitTip, staying}});
+    ClickOn(L"closebtn");
+    ASSERT_TRUE(WaitForDialogs());
+    platform::headless::RunUntilIdle();
+    EXPECT_FALSE(WindowGone()) << platform::WideToUtf8(staying);
+  }
+  answers_.Expect({{kExitTip, L"okBtn"}});
+  ClickOn(L"closebtn");
+  ASSERT_TRUE(WaitForDialogs());
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+}
+
+TEST_F(MainWindow, ARunningProductOrOldUninstallerStopsTheInstall) {
+  const struct {
+    const char* process;
+    bool closes;
+  } cases[] = {{"Quorvane.exe", true}, {"Quorvane_un_asa.exe", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.process);
+    const std::string program = target_ / c.process;
+    ScriptedProgram(program, "sleep 60000\n");
+    test::BackgroundProgram running({program});
+    ASSERT_TRUE(RunUntil([&] { return fs::exists(program + ".pid"); }));
+    Open(Settings(ServeScriptedPackage({"write State=Success\\n"})));
+    answers_.Expect({{kNotice, L"closebtn", kProductRunning, kTipCaption}});
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+    EXPECT_TRUE(RunUntil([&] { return WindowGone() == c.closes; }));
+    EXPECT_FALSE(fs::exists(QuickFolder())) << "nothing was started";
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindow, ASkinWithoutTheControlsTheWindowNeedsIsRefusedWithTheirNames) {
+  SkinUI::ResetSkinResources();
+  const std::string archive = test::ReadFile(std::string(QUORVANE_FIXTURES_DIR) + "/incomplete.7z");
+  ASSERT_FALSE(archive.empty());
+  SkinUI::SetResourceArchive(archive.data(), archive.size());
+  window_ = std::make_unique<CMainWnd>(Settings("http://127.0.0.1:1/unused"));
+  EXPECT_EQ(window_->CreateMainWindow(), nullptr);
+  EXPECT_EQ(platform::WideToUtf8(window_->CreationError()),
+            "the skin MainWnd.xml lacks the controls progressLb, installPrg");
+}
+
+// The test skin with a language row (tests/fixtures/skins/language) in place of the shipped
+// one: its texts come from its "language.json".
+class MainWindowLanguage : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    test::UseLanguageSkinArchive();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
+      env_.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
+    // It lacks some dialogs: a dialog whose skin is missing is not made, rather than ending
+    // the test.
+    previousHandler_ = SkinUI::WindowImplBase::SetSkinFailureHandler(
+        [this](std::wstring_view, std::wstring_view) { ++skinFailures_; });
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    SkinUI::WindowImplBase::SetSkinFailureHandler(previousHandler_);
+  }
+  int SelectedLanguage() {
+    return dynamic_cast<SkinUI::CComboUI*>(Control(L"languageCombo"))->GetCurSel();
+  }
+
+  SkinUI::WindowImplBase::SkinFailureHandler previousHandler_;
+  int skinFailures_ = 0;
+};
+
+TEST_F(MainWindowLanguage, TheCommandLineElseTheSystemChoosesTheLanguage) {
+  const struct {
+    int asked;
+    const char* locale;
+    int chosen;
+    const wchar_t* languageLabel;  // language string 101
+    const char* packageSwitch;
+  } cases[] = {
+      {5, "zh_CN.UTF-8", 5, L"Sprache:", "-inslang=de-DE"},
+      {-1, "de_DE.UTF-8", 5, L"Sprache:", "-inslang=de-DE"},
+      {-1, "zh_CN.UTF-8", 0, L"Language:", "-inslang=en-US"},  // not in the map
+      {-1, "ja_JP.UTF-8", 9, L"言語：", "-inslang=ja-JP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    test::ScopedEnv locale("LANG", c.locale);
+    MainWndSettings settings = Settings(ServeScriptedPackage({"write State=Success\\n"}));
+    settings.language = c.asked;
+    std::vector<int> applied;
+    settings.languageApplied = [&applied](int index) { applied.push_back(index); };
+    Open(std::move(settings));
+    EXPECT_EQ(SelectedLanguage(), c.chosen);
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.back(), c.chosen) << "the settings learn the language";
+    EXPECT_EQ(SkinUI::GetLanguageString(101), c.languageLabel);
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    EXPECT_NE(PackageArgv().find(c.packageSwitch), std::string::npos) << PackageArgv();
+    ForgetInstallation();
+  }
+}
+
+TEST_F(MainWindowLanguage, AnEarlierInstallationsLanguageComesFirst) {
+  test::ScopedEnv locale("LANG", "de_DE.UTF-8");
+  const std::string folder = target_ / "earlier";
+  RecordInstallation(folder, "");
+  test::WriteFile(folder + "/config.ini", "[Install]\nLanguage=ja-JP\n");
+  // This skin has no prompt to offer the update: its dialog cannot open, which counts as
+  // "open the software", and the installer closes.
+  Open(Settings(Serve("unused")));
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+  EXPECT_EQ(skinFailures_, 1) << "the prompt";
+  EXPECT_EQ(SelectedLanguage(), 9);
+  EXPECT_EQ(SkinUI::GetLanguageString(101), L"言語：");
+}
+
+}  // namespace

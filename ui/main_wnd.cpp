@@ -1,0 +1,718 @@
+#include "ui/main_wnd.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "analytics/installer/installer_analytics.h"
+#include "platform/command_line.h"
+#include "platform/folder_browser.h"
+#include "platform/folder_trust.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/window_system.h"
+#include "skin/archive/skin_resources.h"
+#include "skin/controls/combo.h"
+#include "skin/controls/option.h"
+#include "skin/controls/progress.h"
+#include "skin/controls/sequence_button.h"
+#include "skin/controls/sequence_label.h"
+#include "skin/core/attribute_values.h"
+#include "skin/core/control.h"
+#include "skin/layout/tab_layout.h"
+#include "skin/window/window_styles.h"
+#include "ui/install_dir_rules.h"
+#include "ui/interface_language.h"
+#include "ui/message_box_wnd.h"
+#include "utils/debug_log.h"
+#include "utils/folders.h"
+#include "utils/hard_disk_manager.h"
+#include "utils/network.h"
+#include "utils/process_helpers.h"
+#include "utils/stage_reporting.h"
+#include "utils/thread.h"
+
+// Contents:
+//   1. construction, creation and the controls
+//   2. pages, clicks and notifications
+//   3. install requests
+//   4. the pipeline's reports
+//   5. dialogs, the language, closing
+
+namespace {
+
+using SkinUI::CControlUI;
+using SkinUI::TSkinNotify;
+
+constexpr int kSkinResourceId = 147;
+constexpr int kIconResourceId = 145;
+constexpr wchar_t kProductName[] = L"Vaelquist";
+constexpr wchar_t kProductExe[] = L"Quorvane.exe";
+constexpr wchar_t kOldUninstallerExe[] = L"Quorvane_un_asa.exe";
+
+constexpr int kQuickPage = 0;
+constexpr int kCustomPage = 1;
+constexpr int kProgressPage = 2;
+constexpr int kFinishedPage = 3;
+
+constexpr uint32_t kTopShowTimer = 10;
+constexpr uint32_t kAutoCloseTimer = 11;
+constexpr uint64_t kRequiredFreeBytes = 1ull << 30;  // 1 GiB
+constexpr size_t kMaxPathLength = 260;
+
+// Dialog skins.
+constexpr wchar_t kNoticeSkin[] = L"MessageBox1Wnd.xml";
+constexpr wchar_t kMessageSkin[] = L"MessageBox2Wnd.xml";
+constexpr wchar_t kExitSkin[] = L"ExitTipWnd.xml";
+constexpr wchar_t kNetworkSkin[] = L"NetworkTipWnd.xml";
+constexpr wchar_t kInstalledSkin[] = L"InstalledPathTipWnd.xml";
+
+// Texts.
+constexpr wchar_t kTipCaption[] = L"温馨提示";
+constexpr wchar_t kProductRunningText[] =
+    L"安装程序检测到Vaelquist\r\n正在运行，请退出程序后再安装";
+constexpr wchar_t kInvalidPathText[] = L"无效路径";
+constexpr wchar_t kPoorNetworkText[] = L"当前网络环境较差，请在网络通畅时进行安装";
+constexpr wchar_t kInstallFailedText[] = L"安装失败";
+constexpr wchar_t kEarlierVersionRemovedText[] =
+    L"\r\n原有版本已被卸载，Vaelquist目前未安装在此电脑上";
+constexpr wchar_t kInstallerMessageCaption[] = L"消息";
+constexpr wchar_t kProgressResetText[] = L"正在安装中:0%，请稍候...";
+constexpr wchar_t kFolderBrowserTitle[] = L"选择一个文件夹";
+
+// Page appearance: the background of each page.
+constexpr const wchar_t* kPageBackgrounds[] = {L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg2.png",
+                                               L"res\\mainWnd\\bg3.png", L"res\\mainWnd\\bg4.png"};
+constexpr wchar_t kFullBarImage[] = L"res\\mainWnd\\installPrg3.png";
+
+InstallerExtras Extras(const std::wstring& abValue) {
+  return {{L"AB", abValue}};
+}
+
+template <typename Control>
+Control* As(CControlUI* control) {
+  return dynamic_cast<Control*>(control);
+}
+
+// Starts `argv` as a program of its own, left running; never through a shell.
+void StartProgram(const std::vector<std::wstring>& argv, std::wstring_view workingFolder = {}) {
+  std::wstring commandLine = platform::QuoteProgram(argv.front());
+  if (commandLine.empty())
+    return;
+  for (size_t i = 1; i < argv.size(); ++i)
+    commandLine += L" " + platform::QuoteArgument(argv[i]);
+  platform::Process process;
+  if (int error = process.Start(commandLine, {}, workingFolder); error != 0)
+    KT_LOG(L"CMainWnd::StartProgram", __LINE__, L"cannot start %ls: %d\r\n", argv.front().c_str(),
+           error);
+}
+
+void SetVisible(CControlUI* control, bool visible) {
+  if (control != nullptr)
+    control->SetVisible(visible);
+}
+
+// Frame-sequence labels only: another kind of control under the name stays as it is.
+void StartAnimation(CControlUI* control) {
+  if (auto* label = As<SkinUI::CSequenceLabelUI>(control))
+    label->Start();
+}
+
+void StopAnimation(CControlUI* control) {
+  if (auto* label = As<SkinUI::CSequenceLabelUI>(control))
+    label->Stop();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// 1. Construction, creation and the controls
+
+CMainWnd::CMainWnd(MainWndSettings settings)
+    : CSkinFrame(SkinUI::kResourceZipResource, kSkinResourceId, L"", L"MainWnd.xml", L"MainWnd"),
+      settings_(std::move(settings)) {}
+
+CMainWnd::~CMainWnd() {
+  installer_.reset();
+  if (netCheckThread_) {
+    netCheckThread_->Join();
+    netCheckThread_.reset();
+  }
+}
+
+HWND CMainWnd::CreateMainWindow() {
+  return Create(nullptr, kProductName, SkinUI::kWsVisible | SkinUI::kWsOverlappedWindow, 0,
+                SkinUI::kCwUseDefault, SkinUI::kCwUseDefault, SkinUI::kCwUseDefault,
+                SkinUI::kCwUseDefault);
+}
+
+intptr_t CMainWnd::OnCreate(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled) {
+  const intptr_t result = CSkinFrame::OnCreate(message, wParam, lParam, handled);
+  if (result != 0)
+    return result;
+  if (mainTab_ == nullptr && creationError_.empty())
+    creationError_ = L"the skin MainWnd.xml could not be loaded";
+  if (!creationError_.empty()) {
+    KT_LOG(L"CMainWnd::OnCreate", __LINE__, L"%ls\r\n", creationError_.c_str());
+    return -1;  // the window is not made
+  }
+  return 0;
+}
+
+void CMainWnd::InitWindow() {
+  CSkinFrame::InitWindow();
+  SetWindowStyle((GetWindowStyle() & ~(SkinUI::kWsCaption | SkinUI::kWsMaximizeBox)) |
+                 SkinUI::kWsClipSiblings | SkinUI::kWsClipChildren);
+  SetWindowExStyle(GetWindowExStyle() & ~SkinUI::kWsExTopmost);
+  SetIcon(kIconResourceId);
+  if (!FindControls())
+    return;
+  if (languageCombo_ != nullptr)
+    InitLanguageCombo();
+  platform::AllowExternalMessage(GetHWND(), WM_DOWNLOADER_STARTED);
+
+  FitProductName(L"softNameLbl");
+  for (const wchar_t* name : {L"bTitleLbl1", L"bTitleLbl2", L"bTitleLbl3"})
+    FitProductName(name);
+
+  const HWND window = GetHWND();
+  std::shared_ptr<WorkerEventRecords> records = workerEvents_;
+  installer_ = std::make_unique<CDownloadInstaller>(
+      [window, records](int code, double value, const std::wstring& text) {
+        records->Post(window, code, value, text);
+      },
+      L"", L"", L"", true, true, true);
+  session_ = std::make_unique<InstallSession>(settings_.downloadScale, settings_.abValue,
+                                              progressLb_->GetUserData());
+
+  InstallRecords& installRecords = session_->Records();
+  installRecords.ReadInstallRecord();
+  hasExistingInstall_ = installRecords.HasExistingInstall();
+  installDirEdit_->SetText(DefaultInstallDir());
+  CenterWindow();
+  if (hasExistingInstall_)
+    RunExistingInstallationFlow();
+}
+
+bool CMainWnd::FindControls() {
+  SkinUI::CSkinManagerUI& manager = GetManager();
+  std::wstring missing;
+  auto find = [&](const wchar_t* name, bool required) {
+    CControlUI* control = manager.FindControl(name);
+    if (control == nullptr && required)
+      missing += (missing.empty() ? L"" : L", ") + std::wstring(name);
+    return control;
+  };
+  // A required control of the wrong kind counts as missing too.
+  auto findAs = [&]<typename Control>(Control*& field, const wchar_t* name, bool required) {
+    field = As<Control>(find(name, false));
+    if (field == nullptr && required)
+      missing += (missing.empty() ? L"" : L", ") + std::wstring(name);
+  };
+  findAs(mainTab_, L"mainTabLt", true);
+  findAs(titleTab_, L"titleTabLt", false);
+  defaultInstallBtn_ = find(L"defaultInstallBtn", true);
+  customeInstallBtn_ = find(L"customeInstallBtn", true);
+  customeBtn_ = find(L"customeBtn", true);
+  findAs(treatyBtn_, L"treatyBtn", true);
+  backBtn_ = find(L"backBtn", false);
+  openProduceBtn_ = find(L"openProduceBtn", false);
+  findAs(treatyCb_, L"treatyCb", true);
+  findAs(serviceCb_, L"serviceCb", false);
+  chDirBtn_ = find(L"chDirBtn", false);
+  installDirEdit_ = find(L"installDirEdit", true);
+  progressLb_ = find(L"progressLb", true);
+  titleGrpCtn_ = find(L"titleGrpCtn", false);
+  winCtn_ = find(L"winCtn", false);
+  findAs(createDSCb_, L"createDSCb", true);
+  findAs(createQSCb_, L"createQSCb", true);
+  progressAnLb_ = find(L"progressAnLb", false);
+  finishedLbl_ = find(L"finishedLbl", false);
+  softNameLbl_ = find(L"softNameLbl", false);
+  installLogo_ = find(L"installLogo", false);
+  findAs(languageCombo_, L"languageCombo", false);
+  tipLbl_ = find(L"tipLbl", false);
+  findAs(installPrg_, L"installPrg", true);
+  if (missing.empty())
+    return true;
+  creationError_ = L"the skin MainWnd.xml lacks the controls " + missing;
+  mainTab_ = nullptr;
+  return false;
+}
+
+// The product's name at the width of its text.
+void CMainWnd::FitProductName(std::wstring_view name) {
+  CControlUI* label = GetManager().FindControl(name);
+  if (label == nullptr)
+    return;
+  auto* textLabel = As<SkinUI::CLabelUI>(label);
+  const int font = textLabel != nullptr ? textLabel->GetFont() : -1;
+  label->SetFixedWidth(GetManager().GetTextSize(kProductName, font).cx);
+  label->SetText(kProductName);
+}
+
+std::unique_ptr<CControlUI> CMainWnd::CreateControl(std::wstring_view element) {
+  if (SkinUI::EqualsNoCase(element, L"SequenceButton"))
+    return std::make_unique<SkinUI::CSequenceButtonUI>();
+  if (SkinUI::EqualsNoCase(element, L"SequenceLabel"))
+    return std::make_unique<SkinUI::CSequenceLabelUI>();
+  return nullptr;
+}
+
+void CMainWnd::RunExistingInstallationFlow() {
+  const std::wstring existingDir = session_->Records().ExistingInstallDir();
+  LoadLanguageFromInstall(existingDir);
+  if (settings_.installNew) {
+    StartInstall(existingDir, true, true);
+    return;
+  }
+  if (Utils::FindProcessByName(kProductExe) != 0) {
+    ShowProductRunning();
+    CloseWindow();
+    return;
+  }
+  switch (ShowDialog(kInstalledSkin)) {
+    case 0:
+      StartInstall(existingDir, true, true);
+      break;
+    case 1:
+      StartProgram({platform::JoinPath(existingDir, kProductExe)}, existingDir);
+      CloseWindow();
+      break;
+    default:
+      CloseWindow();
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. Pages, clicks and notifications
+
+int CMainWnd::CurrentPage() const {
+  return mainTab_ != nullptr ? mainTab_->GetCurSel() : -1;
+}
+
+void CMainWnd::SelectPage(int page) {
+  mainTab_->SelectItem(page, true);
+}
+
+void CMainWnd::Notify(TSkinNotify& msg) {
+  if (mainTab_ != nullptr) {
+    if (msg.type == L"selectchanged")
+      OnSelectChanged(msg.sender);
+    else if (msg.type == L"tabselect")
+      OnTabSelect();
+    else if (msg.type == L"checknet")
+      OnCheckNet(static_cast<uint32_t>(msg.wParam));
+    else if (msg.type == L"install")
+      OnInstallChecked(msg.wParam != 0);
+    else if (msg.type == L"timer")
+      OnTimer(msg);
+    else if (msg.type == L"itemselect" && msg.sender == languageCombo_)
+      ApplyLanguage(languageCombo_->GetCurSel());
+  }
+  CSkinFrame::Notify(msg);
+}
+
+void CMainWnd::OnTabSelect() {
+  struct Appearance {
+    const wchar_t* background;
+    int titleItem;  // -1: unchanged
+    bool titleButtons;
+    bool logo;
+    bool back;
+  };
+  const int page = CurrentPage();
+  Appearance look{kPageBackgrounds[0], 0, true, false, false};
+  switch (page) {
+    case kQuickPage:
+      look = {kPageBackgrounds[0], 1, true, false, false};
+      break;
+    case kCustomPage:
+      look = {kPageBackgrounds[1], 1, true, false, true};
+      break;
+    case kProgressPage:
+      look = {kPageBackgrounds[2], -1, false, true, false};
+      StartAnimation(progressAnLb_);
+      break;
+    case kFinishedPage:
+      look = {kPageBackgrounds[3], 2, true, false, false};
+      StopAnimation(progressAnLb_);
+      StartAnimation(finishedLbl_);
+      break;
+    default:
+      break;
+  }
+  if (winCtn_ != nullptr) {
+    winCtn_->SetBkImage(look.background);
+    winCtn_->Invalidate();
+  }
+  if (titleTab_ != nullptr && look.titleItem >= 0)
+    titleTab_->SelectItem(look.titleItem, true);
+  SetVisible(titleGrpCtn_, look.titleButtons);
+  SetVisible(installLogo_, look.logo);
+  SetVisible(backBtn_, look.back);
+}
+
+bool CMainWnd::IsSelected(CControlUI* control) const {
+  auto* option = As<SkinUI::COptionUI>(control);
+  return option != nullptr && option->IsSelected();
+}
+
+void CMainWnd::ShowTip(bool show) {
+  SetVisible(tipLbl_, show);
+}
+
+void CMainWnd::OnSelectChanged(CControlUI* sender) {
+  if (sender == nullptr)
+    return;
+  if (sender == treatyCb_) {
+    treatyBtn_->Selected(treatyCb_->IsSelected(), true);
+    const bool agreed =
+        treatyCb_->IsSelected() && (serviceCb_ == nullptr || IsSelected(serviceCb_));
+    customeBtn_->SetEnabled(agreed);
+    if (agreed)
+      ShowTip(false);
+  } else if (sender == serviceCb_) {
+    const bool agreed = serviceCb_->IsSelected();
+    customeBtn_->SetEnabled(agreed && treatyCb_->IsSelected());
+    defaultInstallBtn_->SetEnabled(agreed);
+  } else if (sender == treatyBtn_) {
+    // The link shows the agreement's state; clicking it does not change that.
+    treatyBtn_->Selected(treatyCb_->IsSelected(), true);
+  }
+}
+
+void CMainWnd::OnTimer(TSkinNotify& msg) {
+  CControlUI* root = GetManager().GetRoot();
+  if (msg.sender != root)
+    return;
+  if (msg.wParam == kTopShowTimer) {
+    platform::SetForegroundWindow(GetHWND());
+    GetManager().KillTimer(root, kTopShowTimer);
+  } else if (msg.wParam == kAutoCloseTimer) {
+    GetManager().KillTimer(root, kAutoCloseTimer);
+    CloseWindow();
+  }
+}
+
+void CMainWnd::OnClick(TSkinNotify& msg) {
+  CControlUI* sender = msg.sender;
+  if (sender == nullptr || mainTab_ == nullptr) {
+    CSkinFrame::OnClick(msg);
+    return;
+  }
+  const InstallerExtras extras = Extras(settings_.abValue);
+  if (sender == defaultInstallBtn_) {
+    trackInstallerClick(L"立即安装", extras);
+    if (treatyCb_->IsSelected())
+      StartInstall(DefaultInstallDir(), true, true);
+    else
+      ShowTip(true);
+  } else if (sender == customeBtn_) {
+    trackInstallerClick(L"自定义安装", extras);
+    SelectPage(kCustomPage);
+    customeInstallBtn_->SetFocus();
+  } else if (sender == treatyBtn_) {
+    if (!settings_.agreementUrl.empty())
+      StartProgram({L"xdg-open", settings_.agreementUrl});
+  } else if (sender == backBtn_) {
+    SelectPage(kQuickPage);
+  } else if (sender == chDirBtn_) {
+    BrowseForInstallDir();
+  } else if (sender == customeInstallBtn_) {
+    trackInstallerClick(L"自定义安装_立即安装", extras);
+    StartInstall(ChosenCustomInstallDir(), IsSelected(createDSCb_), IsSelected(createQSCb_));
+  } else if (sender == openProduceBtn_) {
+    trackInstallerClick(L"立即体验", extras);
+    if (session_->LaunchesProductOnLeaving())
+      session_->LaunchProduct();
+    CloseWindow();
+  } else if (sender->GetName() == L"closebtn") {
+    if (CurrentPage() == kFinishedPage || ShowDialog(kExitSkin) == 0)
+      CloseWindow();
+  } else {
+    CSkinFrame::OnClick(msg);
+  }
+}
+
+void CMainWnd::BrowseForInstallDir() {
+  if (std::optional<std::wstring> folder = platform::BrowseForFolder(kFolderBrowserTitle))
+    installDirEdit_->SetText(*folder);
+}
+
+std::wstring CMainWnd::DefaultInstallDir() {
+  // Asked every time: it also finds out anew who runs the installer.
+  std::wstring proposed = session_->Records().GetDefaultInstallDir();
+  return settings_.installDir.empty() ? proposed : settings_.installDir;
+}
+
+// The proposed folder as it stands, any other gets a folder of the product's own.
+std::wstring CMainWnd::ChosenCustomInstallDir() {
+  return CustomInstallDir(installDirEdit_->GetText(), DefaultInstallDir());
+}
+
+void CMainWnd::SendInstallNotify(bool ok, bool async) {
+  GetManager().SendNotify(GetManager().GetRoot(), L"install", ok ? 1 : 0, 0, async);
+}
+
+void CMainWnd::OnCheckNet(uint32_t network) {
+  const bool usable = (network >> 16) == 0;
+  if (!usable)
+    ShowDialog(kMessageSkin, kPoorNetworkText, kTipCaption);
+  SendInstallNotify(usable, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. Install requests
+
+bool CMainWnd::StartInstall(const std::wstring& path, bool desktopShortcut, bool quickLaunch) {
+  if (RefuseWhileProductRuns())
+    return false;
+  customeInstallBtn_->SetEnabled(false);
+  if (!PrepareInstallDir(path)) {
+    ShowDialog(kMessageSkin, kInvalidPathText, kTipCaption);
+    SendInstallNotify(false, false);
+    return false;
+  }
+  Utils::HardDiskManager disk;
+  disk.CheckFreeSpace(path);  // an unreadable drive counts as full
+  if (disk.GetFreeBytesAvailableToCaller() < kRequiredFreeBytes) {
+    ShowDialog(kMessageSkin, interface_language::LowDiskSpaceText().c_str(), kTipCaption);
+    SendInstallNotify(false, false);
+    return false;
+  }
+  installDir_ = path;
+  InstallRecords& records = session_->Records();
+  installer_->Init(settings_.downloadUrl, records.ExistingInstallDir(),
+                   records.OldUninstallerFor(path), path, desktopShortcut, quickLaunch,
+                   records.ConsoleUserIsAdmin(), records.ProcessIsAdmin(), SelectedLanguageCode());
+  if (settings_.isCheckNet)
+    StartNetworkCheck();
+  else
+    SendInstallNotify(true, true);
+  return true;
+}
+
+bool CMainWnd::RefuseWhileProductRuns() {
+  if (settings_.installNew)
+    return false;
+  if (Utils::FindProcessByName(kOldUninstallerExe) != 0) {
+    ShowProductRunning();
+    if (hasExistingInstall_)
+      CloseWindow();
+    return true;
+  }
+  if (Utils::FindProcessByName(kProductExe) != 0) {
+    ShowProductRunning();
+    CloseWindow();
+    return true;
+  }
+  return false;
+}
+
+// A folder other accounts could change would let them replace what the installer puts
+// there: refused before anything is created, and again once the folders exist, since one
+// of them may have been made by someone else meanwhile.
+bool CMainWnd::PrepareInstallDir(const std::wstring& path) {
+  return !path.empty() && path.size() <= kMaxPathLength &&
+         platform::IsFolderSafeFromOtherUsers(path) && Utils::CreateDirectoryTree(path) &&
+         platform::IsFolderSafeFromOtherUsers(path);
+}
+
+void CMainWnd::StartNetworkCheck() {
+  if (netCheckThread_) {
+    netCheckThread_->Join();
+    netCheckThread_.reset();
+  }
+  SkinUI::CSkinManagerUI* manager = &GetManager();
+  CControlUI* root = manager->GetRoot();
+  netCheckThread_ = std::make_unique<Utils::Thread>(
+      [manager, root](void*) {
+        const uint32_t network = Utils::CheckNetwork();
+        // The notification queue is the one part of the window other threads may fill.
+        manager->SendNotify(root, L"checknet", network, 0, true);
+        return 0;
+      },
+      nullptr, L"ABDEF");
+  netCheckThread_->Resume();
+}
+
+void CMainWnd::OnInstallChecked(bool ok) {
+  if (ok) {
+    pageBeforeInstall_ = CurrentPage();
+    SelectPage(kProgressPage);
+    session_->OnInstallStarting(installDir_);
+    installer_->Start();
+  }
+  customeInstallBtn_->SetEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. The pipeline's reports
+
+intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                       bool& handled) {
+  if (message == WM_WORKER_EVENT && session_ != nullptr) {
+    if (std::unique_ptr<WorkerEventRecord> record = workerEvents_->Adopt(lParam))
+      OnWorkerEvent(*record);
+  }
+  return CSkinFrame::HandleCustomMessage(message, wParam, lParam, handled);
+}
+
+void CMainWnd::OnWorkerEvent(const WorkerEventRecord& record) {
+  using Outcome = InstallSession::Outcome;
+  const InstallSession::Reaction reaction =
+      session_->OnStageReport(record.code, record.value, record.text, *installer_);
+  switch (reaction.outcome) {
+    case Outcome::kPending:
+      if (reaction.progress)
+        ShowProgress(*reaction.progress);
+      if (record.code == IST_CODE_MESSAGE)
+        ShowDialog(kNoticeSkin, record.text.c_str(), kInstallerMessageCaption);
+      break;
+    case Outcome::kInstalled:
+    case Outcome::kInstalledNotRecorded:
+    case Outcome::kInstalledWithoutSetIni:
+      if (reaction.progress)
+        ShowProgress(*reaction.progress);
+      OnInstalled();
+      break;
+    case Outcome::kDownloadFailed:
+    case Outcome::kIntegrityFailed:
+      OnDownloadFailed();
+      break;
+    case Outcome::kUninstallFailed:
+      OnUninstallFailed();
+      break;
+    case Outcome::kInstallFailed:
+    case Outcome::kInstallFailedAfterRemoval:
+      OnInstallFailed(record, reaction.outcome == Outcome::kInstallFailedAfterRemoval,
+                      reaction.progress);
+      break;
+  }
+}
+
+void CMainWnd::ShowProgress(const ProgressDisplay& display) {
+  installPrg_->SetValue(display.barValue);
+  if (display.text)
+    progressLb_->SetText(*display.text);
+}
+
+void CMainWnd::OnInstalled() {
+  installPrg_->SetValue(100);
+  const std::wstring fullBar = SkinUI::GetResourcePath() + L"res/mainWnd/installPrg3.png";
+  if (platform::PathExists(fullBar)) {
+    installPrg_->SetForeImage(kFullBarImage);
+    installPrg_->Invalidate();
+  }
+  if (softNameLbl_ != nullptr) {
+    softNameLbl_->SetText(kProductName);
+    softNameLbl_->SetVisible(true);
+  }
+  SelectPage(kFinishedPage);
+  if (session_->LaunchesProductWhenInstalled())
+    session_->LaunchProduct();
+  SkinUI::CSkinManagerUI& manager = GetManager();
+  if (session_->TopShowDelayMs() != 0)
+    manager.SetTimer(manager.GetRoot(), kTopShowTimer, session_->TopShowDelayMs());
+  if (session_->AutoCloseDelayMs() != 0)
+    manager.SetTimer(manager.GetRoot(), kAutoCloseTimer, session_->AutoCloseDelayMs());
+}
+
+void CMainWnd::OnDownloadFailed() {
+  const int answer = ShowDialog(kNetworkSkin);
+  if (answer == 1 && hasExistingInstall_)
+    CloseWindow();
+  else if (answer == 0)
+    RetryInstall();
+  SelectPage(pageBeforeInstall_);
+}
+
+// The request again, from the page it was made on, with that page's current choices.
+void CMainWnd::RetryInstall() {
+  if (pageBeforeInstall_ == kQuickPage)
+    StartInstall(DefaultInstallDir(), true, true);
+  else if (pageBeforeInstall_ == kCustomPage)
+    StartInstall(ChosenCustomInstallDir(), IsSelected(createDSCb_), IsSelected(createQSCb_));
+}
+
+void CMainWnd::OnUninstallFailed() {
+  ShowProductRunning();
+  SelectPage(pageBeforeInstall_);
+  if (hasExistingInstall_)
+    CloseWindow();
+}
+
+void CMainWnd::OnInstallFailed(const WorkerEventRecord& record, bool earlierVersionRemoved,
+                               const std::optional<ProgressDisplay>& progress) {
+  std::wstring text = record.text.empty() ? kInstallFailedText : record.text;
+  if (earlierVersionRemoved) {
+    text += kEarlierVersionRemovedText;
+    // The record of the removed version was dropped: there is nothing left to update.
+    hasExistingInstall_ = session_->Records().HasExistingInstall();
+  }
+  ShowDialog(kMessageSkin, text.c_str(), kTipCaption);
+  if (progress) {
+    ShowProgress(*progress);
+    if (!progress->text)
+      progressLb_->SetText(kProgressResetText);
+  }
+  SelectPage(kQuickPage);
+}
+
+// ---------------------------------------------------------------------------------------
+// 5. Dialogs, the language, closing
+
+int CMainWnd::ShowDialog(const wchar_t* skinFile, const wchar_t* text, const wchar_t* caption) {
+  KT_LOG(L"CMainWnd::ShowDialog", __LINE__, L"%ls: %ls\r\n", skinFile,
+         text != nullptr ? text : L"");
+  return ShowMessageBox(GetHWND(), skinFile, text, caption);
+}
+
+void CMainWnd::ShowProductRunning() {
+  ShowDialog(kNoticeSkin, kProductRunningText, kTipCaption);
+}
+
+// The language asked for on the command line, else the system's.
+void CMainWnd::InitLanguageCombo() {
+  const int index =
+      settings_.language != -1 ? settings_.language : interface_language::LanguageFromSystem();
+  languageCombo_->SelectItem(index);  // its "itemselect" applies it
+  ApplyLanguage(index);
+}
+
+void CMainWnd::ApplyLanguage(int index) {
+  const int applied = interface_language::LoadLanguage(index, L"");
+  GetManager().GetRoot()->NeedUpdate();
+  for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"})
+    interface_language::FitControlWidth(GetManager(), name);
+  settings_.language = applied;
+  if (settings_.languageApplied)
+    settings_.languageApplied(applied);
+}
+
+// The language an earlier installation was made in.
+void CMainWnd::LoadLanguageFromInstall(const std::wstring& installDir) {
+  const int index = interface_language::LoadLanguageFromInstall(installDir);
+  GetManager().GetRoot()->NeedUpdate();
+  if (languageCombo_ != nullptr)
+    languageCombo_->SelectItem(index);
+}
+
+std::wstring CMainWnd::SelectedLanguageCode() const {
+  return languageCombo_ != nullptr ? interface_language::LanguageCodeAt(languageCombo_->GetCurSel())
+                                   : std::wstring();
+}
+
+void CMainWnd::CloseWindow() {
+  Close(1);
+}
+
+intptr_t CMainWnd::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == platform::kWmClose && CurrentPage() == kProgressPage)
+    return 0;  // the install runs on: nothing closes the window meanwhile
+  if (message == WM_DOWNLOADER_STARTED && session_ != nullptr)
+    session_->OnDownloaderStarted();
+  return CSkinFrame::HandleMessage(message, wParam, lParam);
+}
