@@ -146,14 +146,18 @@ struct DialogAnswer {
 // of its own, which comes round in whatever message loop runs, the dialogs' modal loops too.
 class DialogAnswerer : public platform::WindowProcedure {
  public:
-  DialogAnswerer() {
-    platform::WindowOptions options;
-    options.rect = {0, 0, 10, 10};
-    window_ = platform::CreateWindow(this, options);
+  DialogAnswerer() = default;
+  ~DialogAnswerer() override {
+    if (window_ != nullptr)
+      platform::DestroyWindow(window_);
   }
-  ~DialogAnswerer() override { platform::DestroyWindow(window_); }
 
   void Expect(std::vector<DialogAnswer> answers) {
+    if (window_ == nullptr) {  // once the window system is there
+      platform::WindowOptions options;
+      options.rect = {0, 0, 10, 10};
+      window_ = platform::CreateWindow(this, options);
+    }
     for (DialogAnswer& answer : answers)
       pending_.push_back(std::move(answer));
     since_ = std::chrono::steady_clock::now();
@@ -298,8 +302,9 @@ class MainWindow : public testing::Test {
   Control* ControlAs(const wchar_t* name) {
     return dynamic_cast<Control*>(Control(name));
   }
+  // Clicks a control where the last layout put it; what follows runs until idle (dialogs
+  // expected meanwhile are answered).
   void ClickOn(const wchar_t* name) {
-    platform::headless::RunUntilIdle();  // laid out
     CControlUI* control = Control(name);
     ASSERT_NE(control, nullptr) << platform::WideToUtf8(name);
     ASSERT_TRUE(control->IsVisible()) << platform::WideToUtf8(name);
@@ -413,6 +418,57 @@ TEST_F(MainWindow, WithoutTheAgreementTheTipShowsAndNothingStarts) {
   platform::headless::RunUntilIdle();
   EXPECT_FALSE(Control(L"tipLbl")->IsVisible());
   EXPECT_TRUE(Control(L"customeBtn")->IsEnabled());
+}
+
+TEST_F(MainWindow, AnInvalidFolderIsRefusedAndTheButtonWorksAgain) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  const std::string file = target_ / "a file";
+  test::WriteFile(file, "");
+  const std::string shared = target_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all);  // 0777, not sticky: anyone may rename inside
+  const struct {
+    std::string folder;
+    const char* what;
+  } cases[] = {
+      {target_ / std::string(260, 'x'), "too long"},
+      {file + "/below", "below a file"},
+      {shared + "/app", "in a folder anyone can change"},
+      {"relative/app", "not an absolute path"},
+  };
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  for (const auto& c : cases) {
+    Control(L"installDirEdit")->SetText(platform::FromNativePath(c.folder));
+    answers_.Expect({{kMessage, L"closebtn", L"无效路径", kTipCaption}});
+    ClickOn(L"customeInstallBtn");
+    EXPECT_TRUE(WaitForDialogs()) << c.what;
+    platform::headless::RunUntilIdle();
+    EXPECT_EQ(window.CurrentPage(), 1) << c.what;
+    EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled()) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(shared + "/app/Quorvane")) << "nothing is made where others write";
+  EXPECT_FALSE(fs::exists(PackageArgv().empty() ? "" : PackagePath() + ".argv"));
+}
+
+TEST_F(MainWindow, TooLittleFreeSpaceIsRefused) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  test::TempDir small;
+  if (mount("tmpfs", small.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small.Path()};
+  MainWndSettings settings = Settings(url);
+  settings.installDir = platform::FromNativePath(small / "Vaelquist");
+  CMainWnd& window = Open(std::move(settings));
+  answers_.Expect({{kMessage, L"closebtn", interface_language::LowDiskSpaceText(), kTipCaption}});
+  ClickOn(L"defaultInstallBtn");
+  EXPECT_TRUE(WaitForDialogs());
+  platform::headless::RunUntilIdle();
+  EXPECT_EQ(window.CurrentPage(), 0);
+  EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled());
 }
 
 }  // namespace
