@@ -1,0 +1,429 @@
+// The installer's wizard end to end: the real quorvane-setup binary in window mode on an X
+// server the test starts (Xvfb), driven with xdotool like a person would, downloading the
+// demo package from a real, rate-limited nginx. The flow is checked by the process result
+// and the files; the pages are photographed on the way (ImageMagick's import) into
+// <build>/wizard-screenshots, and with QUORVANE_UPDATE_SCREENSHOTS=1 also into the
+// README's docs/screenshots.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/servers/nginx_server.h"
+#include "tests/skin/skin_program_env.h"
+#include "tests/support/lib/served_package.h"
+#include "tests/test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(40);
+constexpr int kWindowWidth = 600;
+constexpr int kWindowHeight = 400;
+// How xdotool finds the wizard (by its title) and the exit dialog (by its skin's class).
+const std::vector<std::string> kWizard = {"--name", "^Vaelquist$"};
+const std::vector<std::string> kExitDialog = {"--class", "^ExitTipWnd$"};
+constexpr int kDialogWidth = 360;
+constexpr int kDialogHeight = 180;
+
+enum Page { kQuickPage = 0, kCustomPage = 1, kProgressPage = 2, kFinishedPage = 3 };
+constexpr int kPageCount = 4;
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int CenterX() const { return (left + right) / 2; }
+  int CenterY() const { return (top + bottom) / 2; }
+};
+
+struct Geometry {
+  std::string id;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A decoded PNG (cairo's 32-bit pixels); empty when the file does not decode.
+class Picture {
+ public:
+  explicit Picture(const std::string& path)
+      : surface_(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy) {
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
+      surface_.reset();
+  }
+
+  bool Valid() const { return surface_ != nullptr; }
+  int Width() const { return Valid() ? cairo_image_surface_get_width(surface_.get()) : 0; }
+  int Height() const { return Valid() ? cairo_image_surface_get_height(surface_.get()) : 0; }
+
+  uint32_t At(int x, int y) const {
+    const unsigned char* data = cairo_image_surface_get_data(surface_.get());
+    const int stride = cairo_image_surface_get_stride(surface_.get());
+    return reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
+  }
+
+  // Pixels (of the common area) that differ clearly in some colour channel.
+  int DifferingPixels(const Picture& other) const {
+    int count = 0;
+    for (int y = 0; y < std::min(Height(), other.Height()); ++y) {
+      for (int x = 0; x < std::min(Width(), other.Width()); ++x) {
+        const uint32_t a = At(x, y), b = other.At(x, y);
+        for (int shift : {0, 8, 16}) {
+          if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 40) {
+            ++count;
+            break;
+          }
+        }
+      }
+    }
+    return count;
+  }
+
+  // Share of pixels darker than a dim grey.
+  double DarkShare() const {
+    int dark = 0;
+    for (int y = 0; y < Height(); ++y) {
+      for (int x = 0; x < Width(); ++x) {
+        const uint32_t p = At(x, y);
+        if (((p >> 16) & 0xFF) < 48 && ((p >> 8) & 0xFF) < 48 && (p & 0xFF) < 48)
+          ++dark;
+      }
+    }
+    return Width() * Height() == 0 ? 1.0 : double(dark) / (Width() * Height());
+  }
+
+ private:
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
+};
+
+// The rectangles of the named controls of a skin page, as the skin previewer lays them
+// out from the installer's own skin: the places a person would click.
+std::map<std::string, Rect> ControlRects(const std::string& skin, const std::string& select) {
+  std::vector<std::string> argv = {test::BinPath("quorvane-skinview"), skin};
+  if (!select.empty())
+    argv.push_back("-select=" + select);
+  const test::ProgramResult result = test::RunProgram(argv, SkinTest::SkinProgramEnvironment());
+  std::map<std::string, Rect> rects;
+  std::istringstream lines(result.out);
+  std::string kind, name, rect;
+  while (lines >> kind >> name >> rect) {
+    std::string rest;
+    std::getline(lines, rest);
+    Rect r;
+    if (name != "-" &&
+        std::sscanf(rect.c_str(), "%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) == 4)
+      rects[name] = r;
+  }
+  return rects;
+}
+
+class WizardEndToEnd : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"}) {
+      if (access(tool, X_OK) != 0)
+        return;
+    }
+    folder_ = new test::TempDir;
+    const std::string numberFile = *folder_ / "display";
+    // A plain white root (-wr) behind the window, so the shots show no X weave pattern.
+    server_ = new test::BackgroundProgram(
+        {"/bin/sh", "-c",
+         "exec /usr/bin/Xvfb -displayfd 3 -wr -screen 0 1280x1024x24 -nolisten tcp 3>" +
+             numberFile});
+    std::string number;
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+      number = test::ReadFile(numberFile);
+      if (!number.empty() && number.back() == '\n')
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (number.empty() || number.back() != '\n')
+      return;
+    display_ = ":" + number.substr(0, number.size() - 1);
+    MakeReferences();
+  }
+
+  static void TearDownTestSuite() {
+    delete server_;
+    delete folder_;
+    server_ = nullptr;
+    folder_ = nullptr;
+  }
+
+  // Each page painted by the skin previewer: a shot of the window is told apart by the
+  // reference it is closest to.
+  static void MakeReferences() {
+    for (int page = 0; page < kPageCount; ++page) {
+      const std::string path = *folder_ / ("page" + std::to_string(page) + ".png");
+      test::RunProgram({test::BinPath("quorvane-skinview"), "MainWnd.xml",
+                        "-select=mainTabLt:" + std::to_string(page), "-png=" + path},
+                       SkinTest::SkinProgramEnvironment());
+      references_.emplace_back(path);
+      if (!references_.back().Valid())
+        return;
+    }
+    ready_ = true;
+  }
+
+  void SetUp() override {
+    if (!ready_)
+      GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick, or the X server did not start";
+    shots_ = fs::path(QUORVANE_BIN_DIR).parent_path() / "wizard-screenshots";
+    fs::create_directories(shots_);
+    std::printf("screenshots: %s\n", shots_.c_str());
+    // The package trickles out, so the progress page stays long enough to be seen.
+    const std::string package = test::PackageFromProgram("demo-package");
+    const std::string md5 = test::Md5Hex(package);
+    nginx_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{
+        .locations = "location = /software/579 { return 302 /pkg/" + md5 +
+                     "/setup.exe; }\nlocation /pkg/ { limit_rate " +
+                     std::to_string(package.size() / 3) + "; }"});
+    nginx_->AddFile("/pkg/" + md5 + "/setup.exe", package);
+  }
+
+  std::map<std::string, std::string> Environment() const {
+    std::map<std::string, std::string> environment = SkinTest::SkinProgramEnvironment();
+    environment.insert({{"DISPLAY", display_},
+                        {"HOME", home_.Path()},
+                        {"XDG_CONFIG_HOME", home_ / "config"},
+                        {"XDG_DATA_HOME", home_ / "data"},
+                        {"XDG_RUNTIME_DIR", home_.Path()},
+                        {"TMPDIR", home_.Path()},
+                        {"APPDATA", ""}});
+    return environment;
+  }
+
+  // The installer in window mode. "-insnew=true": the product processes of tests running
+  // beside this one must not make it refuse.
+  std::unique_ptr<test::BackgroundProgram> StartInstaller(std::vector<std::string> extra) {
+    std::vector<std::string> argv = {test::BinPath("quorvane-setup"), "-isenableappanalytics=false",
+                                     "-ischecknet=false", "-insnew=true",
+                                     "-downloadurl=" + nginx_->Url("/software/579")};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<test::BackgroundProgram>(argv, Environment());
+  }
+
+  static std::string Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return test::RunProgram(argv, {{"DISPLAY", display_}}).out;
+  }
+
+  // The visible window `search` finds that has the given size.
+  static std::optional<Geometry> FindWindow(const std::vector<std::string>& search, int width,
+                                            int height) {
+    std::vector<std::string> arguments = {"search", "--onlyvisible"};
+    arguments.insert(arguments.end(), search.begin(), search.end());
+    std::istringstream ids(Xdotool(arguments));
+    for (std::string id; ids >> id;) {
+      Geometry g{.id = id};
+      std::istringstream shell(Xdotool({"getwindowgeometry", "--shell", id}));
+      for (std::string line; std::getline(shell, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+          continue;
+        const std::map<std::string, int*> fields = {
+            {"X", &g.x}, {"Y", &g.y}, {"WIDTH", &g.width}, {"HEIGHT", &g.height}};
+        if (auto field = fields.find(line.substr(0, eq)); field != fields.end())
+          *field->second = std::atoi(line.c_str() + eq + 1);
+      }
+      if (g.width == width && g.height == height)
+        return g;
+    }
+    return std::nullopt;
+  }
+
+  static Geometry WaitForWindow(const std::vector<std::string>& search, int width, int height) {
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+      if (std::optional<Geometry> found = FindWindow(search, width, height))
+        return *found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no window " << search.back() << " of " << width << "x" << height;
+    return {};
+  }
+
+  // Clicks the middle of `rect` (window coordinates), then moves the pointer off the window
+  // so no button is shown hot in the shots; with `stay` it stays, and so does the keyboard
+  // focus (there is no window manager: the focus follows the pointer).
+  static void Click(const Geometry& window, const Rect& rect, bool stay = false) {
+    std::vector<std::string> arguments = {"mousemove", std::to_string(window.x + rect.CenterX()),
+                                          std::to_string(window.y + rect.CenterY()), "click", "1"};
+    if (!stay)
+      arguments.insert(arguments.end(), {"mousemove", "0", "0"});
+    Xdotool(arguments);
+  }
+
+  // The screen where `window` is, as a PNG in the screenshot folder.
+  std::string Shoot(const Geometry& window, const std::string& name) {
+    const std::string path = shots_ / (name + ".png");
+    test::RunProgram({"/usr/bin/import", "-display", display_, "-window", "root", "-crop",
+                      std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+" +
+                          std::to_string(window.x) + "+" + std::to_string(window.y),
+                      "+repage", path});
+    return path;
+  }
+
+  // The page the window shows: the reference page its shot is closest to.
+  static int PageOf(const Picture& shot) {
+    int best = -1, bestDifference = 0;
+    for (int page = 0; page < kPageCount; ++page) {
+      const int difference = shot.DifferingPixels(references_[page]);
+      if (best < 0 || difference < bestDifference) {
+        best = page;
+        bestDifference = difference;
+      }
+    }
+    return best;
+  }
+
+  // Photographs the window until it shows `page`, kept as `name`. With `progressName`, the
+  // last shot of the progress page on the way is kept under that name.
+  void WaitForPage(const Geometry& window, int page, const std::string& name,
+                   const std::string& progressName = "") {
+    int seen = -1;
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+      const std::string path = Shoot(window, "current");
+      const Picture shot(path);
+      if (!shot.Valid())
+        continue;
+      seen = PageOf(shot);
+      if (seen == page) {
+        ExpectPainted(shot, name);
+        fs::rename(path, shots_ / (name + ".png"));
+        return;
+      }
+      if (seen == kProgressPage && !progressName.empty())
+        fs::copy_file(path, shots_ / (progressName + ".png"), fs::copy_options::overwrite_existing);
+    }
+    FAIL() << "the window did not show page " << page << " (last seen: " << seen << ")";
+  }
+
+  // Photographs the window until two shots in a row agree (a blinking caret aside): what
+  // was asked of it is painted. The last shot is kept as `name`.
+  void WaitForStillPicture(const Geometry& window, const std::string& name) {
+    std::optional<Picture> last;
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+      Picture shot(Shoot(window, name));
+      if (last && shot.Valid() && shot.DifferingPixels(*last) <= 40) {
+        ExpectPainted(shot, name);
+        return;
+      }
+      last.emplace(std::move(shot));
+    }
+    FAIL() << "the window did not settle for " << name;
+  }
+
+  // Sanity of a shot: the window's size, and painted (not a black frame).
+  static void ExpectPainted(const Picture& shot, const std::string& name) {
+    EXPECT_EQ(shot.Width(), kWindowWidth) << name;
+    EXPECT_EQ(shot.Height(), kWindowHeight) << name;
+    EXPECT_LT(shot.DarkShare(), 0.2) << name;
+  }
+
+  // Keeps the page's shot for the README when asked to.
+  void Publish(const std::string& name) {
+    const char* update = std::getenv("QUORVANE_UPDATE_SCREENSHOTS");
+    if (update == nullptr || std::string(update) != "1")
+      return;
+    const fs::path docs = fs::path(QUORVANE_SOURCE_DIR) / "docs" / "screenshots";
+    fs::create_directories(docs);
+    fs::copy_file(shots_ / (name + ".png"), docs / (name + ".png"),
+                  fs::copy_options::overwrite_existing);
+  }
+
+  std::string Registry() const { return test::ReadFile(home_ / "config/KelToriSoft/registry.ini"); }
+
+  void ExpectInstalledIn(const std::string& folder) {
+    for (const char* file : {"Quorvane.exe", "uninst.exe", "version.txt", "set.ini"})
+      EXPECT_TRUE(fs::exists(fs::path(folder) / file)) << folder << "/" << file;
+    EXPECT_NE(Registry().find("InstallPath=\"" + folder + "\""), std::string::npos) << Registry();
+    EXPECT_NE(Registry().find("UnInstallEp=\"" + folder + "/uninst.exe\""), std::string::npos);
+  }
+
+  static inline test::TempDir* folder_ = nullptr;
+  static inline test::BackgroundProgram* server_ = nullptr;
+  static inline std::string display_;
+  static inline std::vector<Picture> references_;
+  static inline bool ready_ = false;
+
+  test::TempDir home_;
+  test::TempDir target_;
+  fs::path shots_;
+  std::unique_ptr<test::NginxServer> nginx_;
+};
+
+// One click on the quick page installs into the proposed folder; the way out on the first
+// page asks first, and "no" keeps the wizard; the finished page lets the product start.
+TEST_F(WizardEndToEnd, QuickInstallFromTheFirstPage) {
+  const std::string folder = target_ / "Vaelquist";
+  auto installer = StartInstaller({"-installdir=" + folder});
+  const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
+  ASSERT_FALSE(window.id.empty());
+  WaitForPage(window, kQuickPage, "quick-page");
+  Publish("quick-page");
+
+  const auto quick = ControlRects("MainWnd.xml", "mainTabLt:0");
+  Click(window, quick.at("closebtn"));
+  const auto exitDialog = ControlRects("ExitTipWnd.xml", "");
+  const Geometry dialog = WaitForWindow(kExitDialog, kDialogWidth, kDialogHeight);
+  ASSERT_FALSE(dialog.id.empty());
+  WaitForStillPicture(window, "exit-dialog");
+  Publish("exit-dialog");
+  Click(dialog, exitDialog.at("cancelBtn"));
+  for (const auto deadline = Clock::now() + kPatience;
+       FindWindow(kExitDialog, kDialogWidth, kDialogHeight) && Clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(FindWindow(kExitDialog, kDialogWidth, kDialogHeight)) << "the dialog closed on 否";
+
+  Click(window, quick.at("defaultInstallBtn"));
+  WaitForPage(window, kProgressPage, "progress-start");
+  WaitForPage(window, kFinishedPage, "finished-page", "progress-page");
+  ASSERT_TRUE(fs::exists(shots_ / "progress-page.png"));
+  Publish("progress-page");
+  Publish("finished-page");
+  Click(window, ControlRects("MainWnd.xml", "mainTabLt:3").at("openProduceBtn"));
+
+  const test::ProgramResult result = installer->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  ExpectInstalledIn(folder);
+}
+
+// The custom page: a folder typed into the field gets a product folder of its own.
+TEST_F(WizardEndToEnd, CustomInstallIntoATypedFolder) {
+  const std::string chosen = target_ / "apps";
+  auto installer = StartInstaller({});
+  const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
+  ASSERT_FALSE(window.id.empty());
+  WaitForPage(window, kQuickPage, "custom-start");
+  Click(window, ControlRects("MainWnd.xml", "mainTabLt:0").at("customeBtn"));
+  WaitForPage(window, kCustomPage, "custom-page-proposed");
+
+  const auto custom = ControlRects("MainWnd.xml", "mainTabLt:1");
+  Click(window, custom.at("installDirEdit"), true);
+  Xdotool({"key", "ctrl+a"});
+  Xdotool({"type", "--delay", "5", chosen});
+  WaitForStillPicture(window, "custom-page");
+  Publish("custom-page");
+  Click(window, custom.at("customeInstallBtn"));
+  WaitForPage(window, kProgressPage, "custom-progress-start");
+  WaitForPage(window, kFinishedPage, "custom-finished-page", "custom-progress-page");
+  Click(window, ControlRects("MainWnd.xml", "mainTabLt:3").at("closebtn"));
+
+  const test::ProgramResult result = installer->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  ExpectInstalledIn(chosen + "/Quorvane");
+}
+
+}  // namespace
