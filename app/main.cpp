@@ -6,6 +6,7 @@
 #include "app/installer_settings.h"
 #include "app/installer_startup_steps.h"
 #include "platform/text_encoding.h"
+#include "skin/core/font_preload.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     commandLine.push_back(platform::BytesToWide(argv[i], platform::kCodePageAnsi));
   }
+  // The window's first frame waits for fontconfig's first load; start it now, so it runs
+  // while the process sets up the rest and connects to the display.
+  InstallerSettings asked = g_settings;
+  asked.ParseCommandLine(commandLine);
+  if (!asked.Silent)
+    SkinUI::PreloadFonts();
   InstallerStartupSteps steps;
   return RunInstaller(g_settings, commandLine, steps);
 }

@@ -557,6 +557,11 @@ bool CSkinManagerUI::MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lPa
     case platform::kWmMouseLeave:
       OnMouseLeave();
       return true;
+    case platform::kWmEnable:
+      // A disabled window hears no pointer (a modal dialog is over it): nothing stays hot.
+      if (wParam == 0)
+        OnMouseLeave();
+      return false;
     case platform::kWmLButtonDown:
     case platform::kWmLButtonDblClk:
     case platform::kWmRButtonDown:

@@ -181,6 +181,14 @@ TEST_F(ManagerTest, PressCapturesAndHoverEntersAndLeaves) {
   EXPECT_EQ(a_->events, (std::vector<EventType>{EventType::kMouseLeave, EventType::kMouseMove,
                                                 EventType::kButtonUp}));
   EXPECT_EQ(b_->events, (std::vector<EventType>{EventType::kMouseEnter}));
+
+  // A disabled window hears no pointer until it is enabled again (a modal dialog over it):
+  // the control under the pointer must not stay hot meanwhile.
+  b_->events.clear();
+  platform::EnableWindow(window_, false);
+  headless::RunUntilIdle();
+  EXPECT_EQ(b_->events, (std::vector<EventType>{EventType::kMouseLeave}));
+  platform::EnableWindow(window_, true);
 }
 
 }  // namespace
