@@ -587,7 +587,7 @@ TEST_F(MainWindow, AFailedRemovalOfTheEarlierVersionSaysItRunsAndCloses) {
 
 TEST_F(MainWindow, AFailedPackageSaysWhyAndTheBarStartsOverFromSeventy) {
   const std::string url = ServeScriptedPackage({"write Progress=0.5\\n", "write State=Fail\\n"});
-  CMainWnd& window = Open(Settings(url));
+  Open(Settings(url));
   int barWhileAsked = -1;
   answers_.Expect({{kMessage, L"closebtn", L"安装包安装失败", kTipCaption,
                     [&] { barWhileAsked = BarValue(); }}});
