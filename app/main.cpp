@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,12 @@ int main(int argc, char** argv) {
     commandLine.push_back(platform::BytesToWide(argv[i], platform::kCodePageAnsi));
   }
   // The window's first frame waits for fontconfig's first load; start it now, so it runs
-  // while the process sets up the rest and connects to the display.
+  // while the process sets up the rest and connects to the display. Without a display there
+  // will be no window to draw.
   InstallerSettings asked = g_settings;
   asked.ParseCommandLine(commandLine);
-  if (!asked.Silent)
+  const char* display = std::getenv("DISPLAY");
+  if (!asked.Silent && display != nullptr && *display != '\0')
     SkinUI::PreloadFonts();
   InstallerStartupSteps steps;
   return RunInstaller(g_settings, commandLine, steps);
