@@ -47,8 +47,8 @@ using SkinUI::TSkinNotify;
 constexpr int kSkinResourceId = 147;
 constexpr int kIconResourceId = 145;
 constexpr wchar_t kProductName[] = L"Vaelquist";
-constexpr wchar_t kProductExe[] = L"Quorvane.exe";
-constexpr wchar_t kOldUninstallerExe[] = L"Quorvane_un_asa.exe";
+constexpr const wchar_t* kProductExe = CDownloadInstaller::kProductExe;
+constexpr const wchar_t* kOldUninstallerExe = CDownloadInstaller::kUninstallerCopyName;
 
 constexpr int kQuickPage = 0;
 constexpr int kCustomPage = 1;
