@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -446,6 +447,99 @@ TEST_F(MainWindow, BackFromTheCustomPageAndTheProposedFolderUsedAsItStands) {
       << PackageArgv();
 }
 
+// Looks at a window from messages posted to a window of its own, every few milliseconds:
+// they are handled only while some message loop runs. The first time the window is found
+// disabled, `release` is created.
+class DisabledWindowProbe : public platform::WindowProcedure {
+ public:
+  DisabledWindowProbe(HWND watched, std::string release)
+      : watched_(watched), release_(std::move(release)) {
+    platform::WindowOptions options;
+    options.rect = {0, 0, 10, 10};
+    window_ = platform::CreateWindow(this, options);
+    reminder_ = std::thread([this, window = window_] {
+      while (active_) {
+        platform::PostMessage(window, kProbe, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~DisabledWindowProbe() override {
+    active_ = false;
+    reminder_.join();
+    platform::DestroyWindow(window_);
+  }
+  bool SawDisabled() const { return sawDisabled_; }
+
+ private:
+  static constexpr uint32_t kProbe = platform::kWmUser + 78;
+
+  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override {
+    if (message == kProbe && !sawDisabled_ && platform::IsWindow(watched_) &&
+        !platform::IsWindowEnabled(watched_)) {
+      sawDisabled_ = true;
+      test::WriteFile(release_, "");
+    }
+    return platform::DefWindowProc(window, message, wParam, lParam);
+  }
+
+  HWND watched_;
+  std::string release_;
+  HWND window_ = nullptr;
+  bool sawDisabled_ = false;
+  std::atomic<bool> active_{true};
+  std::thread reminder_;
+};
+
+TEST_F(MainWindow, TheFolderChooserLeavesTheWindowRunningButDisabledUntilItAnswers) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  // The desktop's chooser stands in: it answers once the window was seen waiting for it (or,
+  // when the window never runs meanwhile, after a while regardless).
+  const std::string bin = home_ / "bin";
+  const std::string release = home_ / "release";
+  fs::create_directories(bin);
+  test::WriteFile(bin + "/zenity", "#!/bin/sh\ni=0\nwhile [ ! -e '" + release +
+                                       "' ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                       "cat '" +
+                                       bin + "/answer'\nexit $(cat '" + bin + "/status')\n");
+  fs::permissions(bin + "/zenity", fs::perms::owner_all);
+  const test::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  ASSERT_EQ(window.CurrentPage(), 1);
+  const std::string chosen = target_ / "Chosen Folder";
+  const struct {
+    const char* name;
+    std::string answer;
+    int status;
+    std::string expectedText;
+  } cases[] = {
+      {"chosen", chosen + "\n", 0, chosen},
+      {"cancelled", "", 1, chosen},
+      {"not a folder", "relative/path\n", 0, chosen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(release);
+    test::WriteFile(bin + "/answer", c.answer);
+    test::WriteFile(bin + "/status", std::to_string(c.status));
+    {
+      DisabledWindowProbe probe(hwnd_, release);
+      ClickOn(L"chDirBtn");
+      ASSERT_TRUE(RunUntil([&] { return platform::IsWindowEnabled(hwnd_); }));
+      EXPECT_TRUE(probe.SawDisabled()) << "messages were handled while the chooser was open";
+    }
+    EXPECT_EQ(platform::GetFocus(), hwnd_);
+    EXPECT_EQ(platform::WideToUtf8(Control(L"installDirEdit")->GetText()), c.expectedText);
+  }
+  ClickOn(L"customeInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  EXPECT_NE(PackageArgv().find("-instdir=" + chosen + "/Quorvane\n"), std::string::npos)
+      << PackageArgv();
+}
+
 TEST_F(MainWindow, WithoutTheAgreementTheTipShowsAndNothingStarts) {
   const std::string url = ServeScriptedPackage({"write State=Success\\n"});
   CMainWnd& window = Open(Settings(url));
@@ -587,7 +681,7 @@ TEST_F(MainWindow, AFailedRemovalOfTheEarlierVersionSaysItRunsAndCloses) {
 
 TEST_F(MainWindow, AFailedPackageSaysWhyAndTheBarStartsOverFromSeventy) {
   const std::string url = ServeScriptedPackage({"write Progress=0.5\\n", "write State=Fail\\n"});
-  CMainWnd& window = Open(Settings(url));
+  Open(Settings(url));
   int barWhileAsked = -1;
   answers_.Expect({{kMessage, L"closebtn", L"安装包安装失败", kTipCaption,
                     [&] { barWhileAsked = BarValue(); }}});
