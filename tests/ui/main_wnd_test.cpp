@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@
 #include "tests/ui/language_skin_window.h"
 #include "ui/interface_language.h"
 #include "ui/main_wnd.h"
+#include "utils/network.h"
 
 namespace {
 
@@ -538,6 +541,65 @@ TEST_F(MainWindow, TheFolderChooserLeavesTheWindowRunningButDisabledUntilItAnswe
   ASSERT_TRUE(WaitForPage(3));
   EXPECT_NE(PackageArgv().find("-instdir=" + chosen + "/Quorvane\n"), std::string::npos)
       << PackageArgv();
+}
+
+// Puts the calling thread, and the threads and programs it starts from then on, into a
+// network namespace of its own (only a loopback that is down), and back when it goes.
+class IsolatedNetwork {
+ public:
+  IsolatedNetwork() : original_(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    entered_ = original_ >= 0 && unshare(CLONE_NEWNET) == 0;
+  }
+  ~IsolatedNetwork() {
+    if (entered_) {
+      EXPECT_EQ(setns(original_, CLONE_NEWNET), 0);
+    }
+    if (original_ >= 0)
+      close(original_);
+  }
+  IsolatedNetwork(const IsolatedNetwork&) = delete;
+  IsolatedNetwork& operator=(const IsolatedNetwork&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  int original_;
+  bool entered_ = false;
+};
+
+TEST_F(MainWindow, WithTheNetworkCheckAUsableNetworkLetsTheInstallGoOn) {
+  if ((Utils::CheckNetwork() >> 16) != 0)
+    GTEST_SKIP() << "this machine's network counts as unusable";
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  MainWndSettings settings = Settings(url);
+  settings.isCheckNet = true;
+  Open(std::move(settings));
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  EXPECT_NE(PackageArgv().find("-instdir=" + QuickFolder() + "\n"), std::string::npos)
+      << PackageArgv();
+}
+
+TEST_F(MainWindow, WithTheNetworkCheckNoNetworkSaysSoAndThePageStays) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a network namespace of its own needs root";
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  MainWndSettings settings = Settings(url);
+  settings.isCheckNet = true;
+  CMainWnd& window = Open(std::move(settings));
+  ClickOn(L"customeBtn");
+  {
+    IsolatedNetwork isolated;
+    if (!isolated.Entered())
+      GTEST_SKIP() << "no network namespace could be made";
+    answers_.Expect(
+        {{kMessage, L"closebtn", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption}});
+    ClickOn(L"customeInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+  }
+  platform::headless::RunUntilIdle();
+  EXPECT_EQ(window.CurrentPage(), 1);
+  EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled());
+  EXPECT_FALSE(fs::exists(PackagePath() + ".argv")) << "no package ran";
 }
 
 TEST_F(MainWindow, WithoutTheAgreementTheTipShowsAndNothingStarts) {
