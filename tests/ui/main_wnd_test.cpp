@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "analytics/installer/installer_analytics.h"
+#include "app/installer_settings.h"
 #include "platform/headless_windows.h"
 #include "platform/text_encoding.h"
 #include "platform/window_system.h"
@@ -33,6 +36,7 @@
 #include "skin/core/control.h"
 #include "skin/core/skin_manager.h"
 #include "skin/markup/skin_builder.h"
+#include "tests/servers/collector.h"
 #include "tests/servers/nginx_server.h"
 #include "tests/support/lib/scoped_env.h"
 #include "tests/support/lib/served_package.h"
@@ -600,6 +604,36 @@ TEST_F(MainWindow, WithTheNetworkCheckNoNetworkSaysSoAndThePageStays) {
   EXPECT_EQ(window.CurrentPage(), 1);
   EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled());
   EXPECT_FALSE(fs::exists(PackagePath() + ".argv")) << "no package ran";
+}
+
+TEST_F(MainWindow, TheDownloaderStartIsReportedOnceHoweverOftenItIsAnnounced) {
+  test::Collector collector;
+  InstallerSettings& installerSettings = InstallerSettings::Instance();
+  const InstallerSettings saved = installerSettings;
+  installerSettings.AnalyticsServerUrl = platform::Utf8ToWide(collector.Url());
+  installerSettings.IsEnableAppAnalytics = true;
+  initInstallerAnalytics();
+
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  Open(Settings(url));
+  for (int i = 0; i < 2; ++i)
+    platform::SendMessage(hwnd_, WM_DOWNLOADER_STARTED, 0, 0);
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  platform::SendMessage(hwnd_, WM_DOWNLOADER_STARTED, 0, 0);
+  window_.reset();
+  shutdownInstallerAnalytics();
+  installerSettings = saved;
+
+  std::vector<std::string> tasks;
+  for (const Json::Value& record : collector.Records()) {
+    if (record["event"].asString() == "KtEventTask")
+      tasks.push_back(record["properties"]["kt_task_name"].asString());
+  }
+  EXPECT_EQ(std::count(tasks.begin(), tasks.end(), "下载器启动"), 1);
+  const auto started = std::find(tasks.begin(), tasks.end(), "下载器启动");
+  const auto downloading = std::find(tasks.begin(), tasks.end(), "开始下载大包");
+  EXPECT_TRUE(started < downloading) << "announced before the download started";
 }
 
 TEST_F(MainWindow, WithoutTheAgreementTheTipShowsAndNothingStarts) {
