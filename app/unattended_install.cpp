@@ -122,8 +122,9 @@ void UnattendedInstall::SayAnotherInstallerRuns() {
 }
 
 int UnattendedInstall::CheckBeforeInstall() {
-  if (!settings_.InstallNew && (Utils::FindProcessByName(L"Quorvane_un_asa.exe") != 0 ||
-                                Utils::FindProcessByName(L"Quorvane.exe") != 0)) {
+  if (!settings_.InstallNew &&
+      (Utils::FindProcessByName(CDownloadInstaller::kUninstallerCopyName) != 0 ||
+       Utils::FindProcessByName(CDownloadInstaller::kProductExe) != 0)) {
     return Finish(kUnattendedRefused, L"Refused: Vaelquist is running; quit it and try again");
   }
   // A folder another account can change would let it replace what the installer writes,

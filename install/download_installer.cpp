@@ -18,9 +18,7 @@ constexpr wchar_t kStartTag[] = L"CDownloadInstaller::Start";
 constexpr wchar_t kDownloadTag[] = L"CDownloadInstaller::Start::DownloadStage";
 constexpr wchar_t kUninstallTag[] = L"CDownloadInstaller::Start::UninstallStage";
 constexpr wchar_t kInstallTag[] = L"CDownloadInstaller::Start::InstallStage";
-constexpr wchar_t kUninstallerCopyName[] = L"Quorvane_un_asa.exe";
 constexpr wchar_t kPackageName[] = L"__Package_Quorvane.exe";
-constexpr wchar_t kProductExe[] = L"Quorvane.exe";
 
 std::mutex g_cleanupMutex;
 std::wstring g_lastCleanedPackage;

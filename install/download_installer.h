@@ -25,6 +25,11 @@
 
 class CDownloadInstaller {
  public:
+  // The product's program, and the name the old version's uninstaller is copied to before it
+  // runs; a running process of either name means the product is busy.
+  static constexpr wchar_t kProductExe[] = L"Quorvane.exe";
+  static constexpr wchar_t kUninstallerCopyName[] = L"Quorvane_un_asa.exe";
+
   enum class Stage { kIdle, kDownloading, kUninstalling, kInstalling };
 
   CDownloadInstaller(StageCallback callback, std::wstring url, std::wstring oldUninstallerPath,

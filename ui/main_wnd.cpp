@@ -1,6 +1,8 @@
 #include "ui/main_wnd.h"
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "skin/controls/sequence_label.h"
 #include "skin/core/attribute_values.h"
 #include "skin/core/control.h"
+#include "skin/core/skin_manager.h"
 #include "skin/layout/tab_layout.h"
 #include "skin/window/window_styles.h"
 #include "ui/install_dir_rules.h"
@@ -47,13 +50,16 @@ using SkinUI::TSkinNotify;
 constexpr int kSkinResourceId = 147;
 constexpr int kIconResourceId = 145;
 constexpr wchar_t kProductName[] = L"Vaelquist";
-constexpr wchar_t kProductExe[] = L"Quorvane.exe";
-constexpr wchar_t kOldUninstallerExe[] = L"Quorvane_un_asa.exe";
+constexpr const wchar_t* kProductExe = CDownloadInstaller::kProductExe;
+constexpr const wchar_t* kOldUninstallerExe = CDownloadInstaller::kUninstallerCopyName;
 
 constexpr int kQuickPage = 0;
 constexpr int kCustomPage = 1;
 constexpr int kProgressPage = 2;
 constexpr int kFinishedPage = 3;
+
+// Wakes the window's loop once the folder chooser has answered.
+constexpr uint32_t kWmFolderChosen = platform::kWmUser + 202;
 
 constexpr uint32_t kTopShowTimer = 10;
 constexpr uint32_t kAutoCloseTimer = 11;
@@ -134,6 +140,8 @@ CMainWnd::CMainWnd(MainWndSettings settings)
 
 CMainWnd::~CMainWnd() {
   installer_.reset();
+  if (folderThread_)
+    folderThread_->Join();
   if (netCheckThread_) {
     netCheckThread_->Join();
     netCheckThread_.reset();
@@ -436,9 +444,60 @@ void CMainWnd::OnClick(TSkinNotify& msg) {
   }
 }
 
+// The chooser is a program of its own that may stay open for long: it runs on a worker that
+// only hands back its answer, while the window, disabled as under a dialog, keeps painting
+// and handling its timers and the pipeline's reports.
 void CMainWnd::BrowseForInstallDir() {
-  if (std::optional<std::wstring> folder = platform::BrowseForFolder(kFolderBrowserTitle))
+  if (folderThread_)
+    return;  // one chooser at a time
+  const HWND window = GetHWND();
+  using Answer = std::optional<std::wstring>;
+  auto answer = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> chosen = answer->get_future();
+  folderThread_ = std::make_unique<Utils::Thread>(
+      [window, answer](void*) {
+        answer->set_value(platform::BrowseForFolder(kFolderBrowserTitle));
+        platform::PostMessage(window, kWmFolderChosen, 0, 0);
+        return 0;
+      },
+      nullptr, L"FolderChooser");
+  if (folderThread_->ThreadId() == -1) {
+    folderThread_.reset();
+    KT_LOG(L"CMainWnd::BrowseForInstallDir", __LINE__, L"no worker: the chooser blocks\r\n");
+    if (Answer folder = platform::BrowseForFolder(kFolderBrowserTitle))
+      installDirEdit_->SetText(*folder);
+    return;
+  }
+  platform::EnableWindow(window, false);
+  folderThread_->Resume();
+  const bool answered = RunUntilReady(window, chosen);
+  if (!platform::IsWindow(window))
+    return;  // the worker is joined when the object goes
+  platform::EnableWindow(window, true);
+  platform::SetFocus(window);
+  if (!answered)
+    return;  // the quit message came: the chooser is waited for when the object goes
+  folderThread_->Join();
+  folderThread_.reset();
+  if (Answer folder = chosen.get())
     installDirEdit_->SetText(*folder);
+}
+
+// A modal loop, as a dialog's: true once `chosen` holds the answer; false when the window
+// went or the quit message came (posted again for the outer loop).
+bool CMainWnd::RunUntilReady(HWND window, const std::future<std::optional<std::wstring>>& chosen) {
+  platform::Message msg;
+  while (chosen.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!platform::IsWindow(window))
+      return false;
+    if (!platform::GetMessage(msg)) {
+      platform::PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (!SkinUI::CSkinManagerUI::TranslateMessage(msg))
+      platform::DispatchMessage(msg);
+  }
+  return true;
 }
 
 std::wstring CMainWnd::DefaultInstallDir() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,8 @@ struct MainWndSettings {
 class CMainWnd : public SkinUI::CSkinFrame {
  public:
   explicit CMainWnd(MainWndSettings settings);
-  // Releases the pipeline first (a running package is waited for), then the network check.
+  // Releases the pipeline first (a running package is waited for), then the folder chooser's
+  // and the network check's workers.
   ~CMainWnd() override;
 
   // Creates the window with its title; null when it cannot be made (CreationError says why).
@@ -91,6 +93,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void SelectPage(int page);
   void ShowTip(bool show);
   void BrowseForInstallDir();
+  bool RunUntilReady(HWND window, const std::future<std::optional<std::wstring>>& chosen);
   bool IsSelected(SkinUI::CControlUI* control) const;
   void SendInstallNotify(bool ok, bool async);
   void CloseWindow();
@@ -158,4 +161,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   std::unique_ptr<InstallSession> session_;
   std::unique_ptr<CDownloadInstaller> installer_;
   std::unique_ptr<Utils::Thread> netCheckThread_;
+  // Runs the folder chooser; it only hands back the chooser's answer.
+  std::unique_ptr<Utils::Thread> folderThread_;
 };

@@ -4,11 +4,15 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -20,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "analytics/installer/installer_analytics.h"
+#include "app/installer_settings.h"
 #include "platform/headless_windows.h"
 #include "platform/text_encoding.h"
 #include "platform/window_system.h"
@@ -30,6 +36,7 @@
 #include "skin/core/control.h"
 #include "skin/core/skin_manager.h"
 #include "skin/markup/skin_builder.h"
+#include "tests/servers/collector.h"
 #include "tests/servers/nginx_server.h"
 #include "tests/support/lib/scoped_env.h"
 #include "tests/support/lib/served_package.h"
@@ -37,6 +44,7 @@
 #include "tests/ui/language_skin_window.h"
 #include "ui/interface_language.h"
 #include "ui/main_wnd.h"
+#include "utils/network.h"
 
 namespace {
 
@@ -444,6 +452,188 @@ TEST_F(MainWindow, BackFromTheCustomPageAndTheProposedFolderUsedAsItStands) {
   ASSERT_TRUE(WaitForPage(3));
   EXPECT_NE(PackageArgv().find("-instdir=" + QuickFolder() + "\n"), std::string::npos)
       << PackageArgv();
+}
+
+// Looks at a window from messages posted to a window of its own, every few milliseconds:
+// they are handled only while some message loop runs. The first time the window is found
+// disabled, `release` is created.
+class DisabledWindowProbe : public platform::WindowProcedure {
+ public:
+  DisabledWindowProbe(HWND watched, std::string release)
+      : watched_(watched), release_(std::move(release)) {
+    platform::WindowOptions options;
+    options.rect = {0, 0, 10, 10};
+    window_ = platform::CreateWindow(this, options);
+    reminder_ = std::thread([this, window = window_] {
+      while (active_) {
+        platform::PostMessage(window, kProbe, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~DisabledWindowProbe() override {
+    active_ = false;
+    reminder_.join();
+    platform::DestroyWindow(window_);
+  }
+  bool SawDisabled() const { return sawDisabled_; }
+
+ private:
+  static constexpr uint32_t kProbe = platform::kWmUser + 78;
+
+  intptr_t HandleMessage(HWND window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) override {
+    if (message == kProbe && !sawDisabled_ && platform::IsWindow(watched_) &&
+        !platform::IsWindowEnabled(watched_)) {
+      sawDisabled_ = true;
+      test::WriteFile(release_, "");
+    }
+    return platform::DefWindowProc(window, message, wParam, lParam);
+  }
+
+  HWND watched_;
+  std::string release_;
+  HWND window_ = nullptr;
+  bool sawDisabled_ = false;
+  std::atomic<bool> active_{true};
+  std::thread reminder_;
+};
+
+TEST_F(MainWindow, TheFolderChooserLeavesTheWindowRunningButDisabledUntilItAnswers) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  // The desktop's chooser stands in: it answers once the window was seen waiting for it (or,
+  // when the window never runs meanwhile, after a while regardless).
+  const std::string bin = home_ / "bin";
+  const std::string release = home_ / "release";
+  fs::create_directories(bin);
+  test::WriteFile(bin + "/zenity", "#!/bin/sh\ni=0\nwhile [ ! -e '" + release +
+                                       "' ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                       "cat '" +
+                                       bin + "/answer'\nexit $(cat '" + bin + "/status')\n");
+  fs::permissions(bin + "/zenity", fs::perms::owner_all);
+  const test::ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+
+  CMainWnd& window = Open(Settings(url));
+  ClickOn(L"customeBtn");
+  ASSERT_EQ(window.CurrentPage(), 1);
+  const std::string chosen = target_ / "Chosen Folder";
+  const struct {
+    const char* name;
+    std::string answer;
+    int status;
+    std::string expectedText;
+  } cases[] = {
+      {"chosen", chosen + "\n", 0, chosen},
+      {"cancelled", "", 1, chosen},
+      {"not a folder", "relative/path\n", 0, chosen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(release);
+    test::WriteFile(bin + "/answer", c.answer);
+    test::WriteFile(bin + "/status", std::to_string(c.status));
+    {
+      DisabledWindowProbe probe(hwnd_, release);
+      ClickOn(L"chDirBtn");
+      ASSERT_TRUE(RunUntil([&] { return platform::IsWindowEnabled(hwnd_); }));
+      EXPECT_TRUE(probe.SawDisabled()) << "messages were handled while the chooser was open";
+    }
+    EXPECT_EQ(platform::GetFocus(), hwnd_);
+    EXPECT_EQ(platform::WideToUtf8(Control(L"installDirEdit")->GetText()), c.expectedText);
+  }
+  ClickOn(L"customeInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  EXPECT_NE(PackageArgv().find("-instdir=" + chosen + "/Quorvane\n"), std::string::npos)
+      << PackageArgv();
+}
+
+// Puts the calling thread, and the threads and programs it starts from then on, into a
+// network namespace of its own (only a loopback that is down), and back when it goes.
+class IsolatedNetwork {
+ public:
+  IsolatedNetwork() : original_(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    entered_ = original_ >= 0 && unshare(CLONE_NEWNET) == 0;
+  }
+  ~IsolatedNetwork() {
+    if (entered_) {
+      EXPECT_EQ(setns(original_, CLONE_NEWNET), 0);
+    }
+    if (original_ >= 0)
+      close(original_);
+  }
+  IsolatedNetwork(const IsolatedNetwork&) = delete;
+  IsolatedNetwork& operator=(const IsolatedNetwork&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  int original_;
+  bool entered_ = false;
+};
+
+TEST_F(MainWindow, WithTheNetworkCheckAUsableNetworkLetsTheInstallGoOn) {
+  if ((Utils::CheckNetwork() >> 16) != 0)
+    GTEST_SKIP() << "this machine's network counts as unusable";
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  MainWndSettings settings = Settings(url);
+  settings.isCheckNet = true;
+  Open(std::move(settings));
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  EXPECT_NE(PackageArgv().find("-instdir=" + QuickFolder() + "\n"), std::string::npos)
+      << PackageArgv();
+}
+
+TEST_F(MainWindow, WithTheNetworkCheckNoNetworkSaysSoAndThePageStays) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a network namespace of its own needs root";
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  MainWndSettings settings = Settings(url);
+  settings.isCheckNet = true;
+  CMainWnd& window = Open(std::move(settings));
+  ClickOn(L"customeBtn");
+  {
+    IsolatedNetwork isolated;
+    if (!isolated.Entered())
+      GTEST_SKIP() << "no network namespace could be made";
+    answers_.Expect(
+        {{kMessage, L"closebtn", L"当前网络环境较差，请在网络通畅时进行安装", kTipCaption}});
+    ClickOn(L"customeInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+  }
+  platform::headless::RunUntilIdle();
+  EXPECT_EQ(window.CurrentPage(), 1);
+  EXPECT_TRUE(Control(L"customeInstallBtn")->IsEnabled());
+  EXPECT_FALSE(fs::exists(PackagePath() + ".argv")) << "no package ran";
+}
+
+TEST_F(MainWindow, TheDownloaderStartIsReportedOnceHoweverOftenItIsAnnounced) {
+  test::Collector collector;
+  InstallerSettings& installerSettings = InstallerSettings::Instance();
+  const InstallerSettings saved = installerSettings;
+  installerSettings.AnalyticsServerUrl = platform::Utf8ToWide(collector.Url());
+  installerSettings.IsEnableAppAnalytics = true;
+  initInstallerAnalytics();
+
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  Open(Settings(url));
+  for (int i = 0; i < 2; ++i)
+    platform::SendMessage(hwnd_, WM_DOWNLOADER_STARTED, 0, 0);
+  ClickOn(L"defaultInstallBtn");
+  ASSERT_TRUE(WaitForPage(3));
+  platform::SendMessage(hwnd_, WM_DOWNLOADER_STARTED, 0, 0);
+  window_.reset();
+  shutdownInstallerAnalytics();
+  installerSettings = saved;
+
+  std::vector<std::string> tasks;
+  for (const Json::Value& record : collector.Records()) {
+    if (record["event"].asString() == "KtEventTask")
+      tasks.push_back(record["properties"]["kt_task_name"].asString());
+  }
+  EXPECT_EQ(std::count(tasks.begin(), tasks.end(), "下载器启动"), 1);
+  const auto started = std::find(tasks.begin(), tasks.end(), "下载器启动");
+  const auto downloading = std::find(tasks.begin(), tasks.end(), "开始下载大包");
+  EXPECT_TRUE(started < downloading) << "announced before the download started";
 }
 
 TEST_F(MainWindow, WithoutTheAgreementTheTipShowsAndNothingStarts) {
