@@ -45,6 +45,7 @@
 #include "ui/interface_language.h"
 #include "ui/main_wnd.h"
 #include "utils/network.h"
+#include "utils/process_helpers.h"
 
 namespace {
 
@@ -65,6 +66,16 @@ bool RunUntil(const std::function<bool()>& done) {
       return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+}
+
+// The window refuses to install while the product or the earlier version's uninstaller
+// runs. A product that a test (or an earlier case) started goes its own way, detached, and
+// may still be exiting: wait for it, so the next window does not see it.
+bool NoProductProcessRuns() {
+  return RunUntil([] {
+    return Utils::FindProcessByName(CDownloadInstaller::kProductExe) == 0 &&
+           Utils::FindProcessByName(CDownloadInstaller::kUninstallerCopyName) == 0;
+  });
 }
 
 Point Centre(const CControlUI& control) {
@@ -260,6 +271,7 @@ const std::wstring kProductRunning = L"安装程序检测到Vaelquist\r\n正在�
 class MainWindow : public testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(NoProductProcessRuns()) << "a product process of an earlier test still runs";
     ASSERT_TRUE(platform::UseHeadlessWindows({1280, 800}));
     SkinUI::ResetSkinResources();
     answers_.Start();
@@ -909,6 +921,7 @@ TEST_F(MainWindow, AnEarlierInstallationIsOfferedAnUpdateAtStart) {
     }
     if (c.opensTheProduct) {
       EXPECT_TRUE(RunUntil([&] { return fs::exists(folder + "/Quorvane.exe.argv"); }));
+      EXPECT_TRUE(NoProductProcessRuns());
     } else {
       EXPECT_FALSE(fs::exists(folder + "/Quorvane.exe.argv"));
     }
