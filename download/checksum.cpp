@@ -1,10 +1,12 @@
 #include "download/checksum.h"
 
-#include <openssl/evp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 
-#include "platform/unique_handle.h"
+#include "platform/unique_fd.h"
 
 namespace Utils {
 
@@ -19,43 +21,60 @@ std::string GetUrlMd5(const std::string& url) {
   return rest.substr(previous + 1);
 }
 
+DigestKind DigestKindOf(const std::string& expected) {
+  constexpr size_t kMd5Length = 32;
+  constexpr size_t kSha256Length = 64;
+  if (expected.size() == kMd5Length)
+    return DigestKind::kMd5;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (expected.size() == kSha256Length && std::all_of(expected.begin(), expected.end(), hex))
+    return DigestKind::kSha256;
+  return DigestKind::kNone;
+}
+
+const wchar_t* DigestName(DigestKind kind) {
+  switch (kind) {
+    case DigestKind::kMd5:
+      return L"md5";
+    case DigestKind::kSha256:
+      return L"sha256";
+    case DigestKind::kNone:
+      break;
+  }
+  return L"";
+}
+
+std::string GetFileDigest(DigestKind kind, const std::string& path) {
+  if (path.empty() || kind == DigestKind::kNone)
+    return "";
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd || ::fstat(fd.Get(), &info) != 0)
+    return "";
+  PackageDigest digest(kind);
+  if (!digest.UpdateFromFile(fd.Get(), 0, static_cast<int64_t>(info.st_size)))
+    return "";
+  return digest.Finish();
+}
+
 std::string GetFileMd5(const std::string& path) {
-  if (path.empty())
-    return "";
-  platform::UniqueFile file(std::fopen(path.c_str(), "rb"));
-  if (!file)
-    return "";
-  platform::UniqueHandle<EVP_MD_CTX, EVP_MD_CTX_free> context(EVP_MD_CTX_new());
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-    return "";
-  unsigned char block[64 * 1024];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
-    if (EVP_DigestUpdate(context.get(), block, got) != 1)
-      return "";
-  }
-  if (std::ferror(file.get()))
-    return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-    return "";
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return text;
+  return GetFileDigest(DigestKind::kMd5, path);
+}
+
+PackageCheck CheckDigest(const std::string& expected, const std::string& actual) {
+  const DigestKind kind = DigestKindOf(expected);
+  if (kind == DigestKind::kNone)
+    return PackageCheck::kNoChecksum;
+  return actual.size() == expected.size() && actual != expected ? PackageCheck::kMismatch
+                                                                : PackageCheck::kMatches;
 }
 
 PackageCheck CheckPackage(const std::string& expected, const std::string& path) {
-  constexpr size_t kChecksumLength = 32;
-  if (expected.size() != kChecksumLength)
-    return PackageCheck::kNoChecksum;
-  const std::string actual = GetFileMd5(path);
-  return actual.size() == kChecksumLength && actual != expected ? PackageCheck::kMismatch
-                                                                : PackageCheck::kMatches;
+  return CheckDigest(expected, GetFileDigest(DigestKindOf(expected), path));
+}
+
+std::wstring IntegrityNotice(const std::wstring& prefix, DigestKind kind) {
+  return prefix + L"文件" + DigestName(kind) + L"校验失败";
 }
 
 }  // namespace Utils

@@ -6,10 +6,20 @@
 // owner calls `start` again on the same object.
 #pragma once
 
+#include <cstdint>
+
 #include "utils/stage_reporting.h"
+
+// How far a download has come, in bytes, for a reader on any thread.
+struct DownloadProgress {
+  int64_t received = 0;  // bytes of the package on disk (resumed ones included)
+  int64_t total = -1;    // the package's size; -1 while unknown
+};
 
 class CDownloader {
  public:
   virtual ~CDownloader() = default;
   virtual void start() = 0;
+  // A snapshot of the current run; downloaders that cannot tell keep the default.
+  virtual DownloadProgress Progress() const { return {}; }
 };

@@ -73,6 +73,12 @@ bool ResponseCheck::Take(std::string_view line) {
       answer_.contentEncoding = value;
     else if (SameLetters(name, "Location"))
       answer_.hasLocation = true;
+    else if (SameLetters(name, "ETag"))
+      answer_.etag = value;
+    else if (SameLetters(name, "Last-Modified"))
+      answer_.lastModified = value;
+    else if (SameLetters(name, "Content-Length") && !Number(value, answer_.contentLength))
+      answer_.contentLength = -1;
     return true;
   }
   // The end of one answer's headers.
@@ -86,23 +92,31 @@ bool ResponseCheck::Take(std::string_view line) {
   return true;
 }
 
-bool ResponseCheck::IsContentRange(std::string_view value, long long first, long long last,
-                                   long long total) {
+std::optional<ResponseCheck::ContentRange> ResponseCheck::ParseContentRange(
+    std::string_view value) {
   value = Trim(value);
   if (value.size() < 6 || !SameLetters(value.substr(0, 5), "bytes") || value[5] != ' ')
-    return false;
+    return std::nullopt;
   value = value.substr(6);
   const size_t dash = value.find('-');
   const size_t slash = value.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
-    return false;
-  long long from = 0, to = 0, size = 0;
-  if (!Number(value.substr(0, dash), from) || !Number(value.substr(dash + 1, slash - dash - 1), to))
-    return false;
+    return std::nullopt;
+  ContentRange range;
+  if (!Number(value.substr(0, dash), range.first) ||
+      !Number(value.substr(dash + 1, slash - dash - 1), range.last))
+    return std::nullopt;
   const std::string_view sizeText = Trim(value.substr(slash + 1));
-  if (sizeText != "*" && (!Number(sizeText, size) || size != total))
-    return false;
-  return from == first && to == last;
+  if (sizeText != "*" && !Number(sizeText, range.total))
+    return std::nullopt;
+  return range;
+}
+
+bool ResponseCheck::IsContentRange(std::string_view value, long long first, long long last,
+                                   long long total) {
+  const std::optional<ContentRange> range = ParseContentRange(value);
+  return range && range->first == first && range->last == last &&
+         (range->total == -1 || range->total == total);
 }
 
 bool ResponseCheck::IsIdentity(std::string_view encoding) {

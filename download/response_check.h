@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,15 @@ class ResponseCheck {
     std::string contentRange;     // the Content-Range value, "" when absent
     std::string contentEncoding;  // the Content-Encoding value, "" when absent
     bool hasLocation = false;
+    long long contentLength = -1;  // the Content-Length value, -1 when absent or unreadable
+    std::string etag;              // the ETag value, quotes included; "" when absent
+    std::string lastModified;      // the Last-Modified value, "" when absent
+  };
+  // A Content-Range value "bytes FIRST-LAST/TOTAL"; total -1 when the server sent "*".
+  struct ContentRange {
+    long long first = 0;
+    long long last = 0;
+    long long total = -1;
   };
   using Judge = std::function<bool(const Answer&)>;
 
@@ -31,6 +41,8 @@ class ResponseCheck {
 
   bool Refused() const { return refused_; }
 
+  // The parts of a Content-Range value; std::nullopt when it is not one.
+  static std::optional<ContentRange> ParseContentRange(std::string_view value);
   // True for "bytes FIRST-LAST/TOTAL" (TOTAL may be "*"), spaces allowed around the parts.
   static bool IsContentRange(std::string_view value, long long first, long long last,
                              long long total);

@@ -158,11 +158,13 @@ void CWinDownloader::Run(State& state) {
 
 void CWinDownloader::FinishWithChecksum(State& state, const std::string& finalUrl) {
   const std::string path = Utils::ToNarrow(state.savePath, platform::kCodePageAnsi);
-  const Utils::PackageCheck check = Utils::CheckPackage(Utils::GetUrlMd5(finalUrl), path);
+  const std::string expected = Utils::GetUrlMd5(finalUrl);
+  const Utils::PackageCheck check = Utils::CheckPackage(expected, path);
   if (check == Utils::PackageCheck::kMismatch) {
     // Not the package: it goes before anyone is told, so nothing runs it.
     std::remove(path.c_str());
-    state.gate.Report(DL_CODE_NOTICE, 0.0, L"urldownload文件md5校验失败");
+    state.gate.Report(DL_CODE_NOTICE, 0.0,
+                      Utils::IntegrityNotice(L"urldownload", Utils::DigestKindOf(expected)));
     state.EndRun();
     if (state.retried) {
       state.gate.Report(DL_CODE_FAIL, 0.0, kText);

@@ -18,7 +18,8 @@ namespace {
 constexpr double kBytesPerGiB = 1073741824.0;
 
 bool IsChecksumMismatch(const std::wstring& notice) {
-  return notice.find(L"md5校验失败") != std::wstring::npos;
+  return notice.find(L"md5校验失败") != std::wstring::npos ||
+         notice.find(L"sha256校验失败") != std::wstring::npos;
 }
 
 // The reason of a stage failure or notice: code and text.
