@@ -81,13 +81,16 @@ NginxServer::LogEntry ParseLogLine(const std::string& line) {
   std::istringstream in(line);
   for (std::string field; std::getline(in, field, '\t');)
     fields.push_back(field);
-  fields.resize(5);
+  fields.resize(8);
   NginxServer::LogEntry entry;
   entry.method = fields[0];
   entry.uri = fields[1];
   entry.range = fields[2] == "-" ? "" : fields[2];
   entry.status = std::atoi(fields[3].c_str());
   entry.bodyBytes = std::atoll(fields[4].c_str());
+  entry.ifRange = fields[5] == "-" ? "" : fields[5];
+  entry.connection = std::atoll(fields[6].c_str());
+  entry.connectionRequest = std::atoi(fields[7].c_str());
   return entry;
 }
 
@@ -173,7 +176,7 @@ void NginxServer::WriteConfig() const {
          << "http {\n"
          << "  default_type application/octet-stream;\n"
          << "  log_format probe '$request_method\\t$request_uri\\t$http_range\\t$status"
-            "\\t$body_bytes_sent';\n"
+            "\\t$body_bytes_sent\\t$http_if_range\\t$connection\\t$connection_requests';\n"
          << "  access_log " << dir << "/access.log probe;\n";
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
     config << "  " << kind << "_temp_path " << dir << "/temp/" << kind << ";\n";

@@ -38,7 +38,10 @@ class NginxServer {
     std::string uri;    // as requested, with the query
     std::string range;  // the Range request header, "" when absent
     int status = 0;
-    int64_t bodyBytes = 0;  // body bytes sent
+    int64_t bodyBytes = 0;      // body bytes sent
+    std::string ifRange;        // the If-Range request header, "" when absent
+    int64_t connection = 0;     // nginx's serial number of the connection
+    int connectionRequest = 0;  // 1 for a connection's first request, 2 for its second, ...
   };
 
   NginxServer();
