@@ -41,7 +41,8 @@ import time
 
 CASES = ("stream", "checksum", "ranges", "drop", "resume", "endlag", "proxy", "fsync", "cuts")
 TIMEOUT = 600  # seconds for any one command
-LOG_FORMAT = "$msec\\t$status\\t$body_bytes_sent\\t$request_method\\t$request_uri\\t$http_range"
+LOG_FORMAT = ("$msec\\t$status\\t$body_bytes_sent\\t$request_method\\t$request_uri\\t$http_range"
+              "\\t$connection")
 MIB = 1024 * 1024
 
 
@@ -168,6 +169,7 @@ http {{
   server {{
     listen 127.0.0.1:{port};
     root {root}/www;
+    absolute_redirect off;  # a redirect through the proxy stays behind the proxy
     location /limited/ {{ limit_rate {limit}; }}
     location /slow/ {{ limit_rate {resume_limit}; }}
     location = /short {{ return 302 {short_target}; }}
@@ -203,12 +205,13 @@ http {{
         return os.path.getsize(self.log)
 
     def entries(self, mark):
-        """The requests logged since `mark`: (end time, status, body bytes, method, uri, range)."""
+        """The requests logged since `mark`: (end time, status, body bytes, method, uri, range,
+        connection serial number)."""
         self.quiet()
         with open(self.log) as f:
             f.seek(mark)
             rows = [l.rstrip("\n").split("\t") for l in f if l.strip()]
-        return [(float(r[0]), int(r[1]), int(r[2]), r[3], r[4], r[5]) for r in rows]
+        return [(float(r[0]), int(r[1]), int(r[2]), r[3], r[4], r[5], r[6]) for r in rows]
 
 
 # ---- stream, checksum, ranges, drop (one process each) --------------------------------------
@@ -557,10 +560,14 @@ def case_proxy(b):
                                          "--file-allocation=none", "-d", os.path.dirname(b.out),
                                          "-o", os.path.basename(b.out), url]))
         times = {name: [] for name, _ in tools}
+        talk = {}
         for _ in range(b.proxy_runs):
             for name, cmd in tools:  # interleaved
                 b.clean()
+                mark = b.nginx.mark()
                 times[name].append(timed(cmd)[0])
+                entries = b.nginx.entries(mark)
+                talk[name] = (len(entries), len({e[6] for e in entries}))
                 if os.path.getsize(b.out) != 2 * MIB:
                     sys.exit(f"proxy: {name} fetched a wrong size")
         b.clean()
@@ -568,7 +575,8 @@ def case_proxy(b):
         stop(proxy)
     med = {n: statistics.median(v) * 1000 for n, v in times.items()}
     rtt = 2 * b.delay_ms
-    detail = ", ".join(f"{n} {v:.0f} ms" for n, v in med.items())
+    detail = ", ".join(f"{n} {v:.0f} ms ({talk[n][0]} requests, {talk[n][1]} connections)"
+                       for n, v in med.items())
     ref = med.get("curl -L")
     for t in (1, 3):
         name = f"quorvane-fetch -downloadtype={t}"
