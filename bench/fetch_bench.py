@@ -375,7 +375,7 @@ def on_disk(paths):
 
 def killed_at_half(cmd, watch, size):
     """Starts `cmd`, SIGKILLs it once the files matching `watch` hold half of `size`, then
-    runs it again to the end. False when the first run ended before it was killed."""
+    runs it again to the end. True when it was killed and the second run succeeded."""
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
     deadline = time.monotonic() + TIMEOUT
@@ -391,8 +391,9 @@ def killed_at_half(cmd, watch, size):
         if proc.poll() is None and not killed:
             os.killpg(proc.pid, signal.SIGKILL)
         proc.wait()
-    run(cmd)
-    return killed
+    again = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=TIMEOUT)
+    return killed and again.returncode == 0
 
 
 def case_resume(b):
@@ -419,15 +420,15 @@ def case_resume(b):
         for _ in range(b.runs):
             b.clean()
             mark = b.nginx.mark()
-            killed = killed_at_half(cmd, out + "*", b.size)
+            finished = killed_at_half(cmd, out + "*", b.size)
             served = sum(e[2] for e in b.nginx.entries(mark))
-            intact = intact and killed and file_digest(out) == b.md5
+            intact = intact and finished and file_digest(out) == b.md5
             ratios.append(served / b.size)
         b.clean()
         results[name] = (statistics.median(ratios), intact)
     peers = [r for n, r in results.items() if not n.startswith("quorvane")]
     best = min((r[0] for r in peers), default=None)
-    detail = ", ".join(f"{n} {r[0]:.3f}{'' if r[1] else ' (NOT intact or not killed)'}"
+    detail = ", ".join(f"{n} {r[0]:.3f}{'' if r[1] else ' (not killed, failed or not intact)'}"
                        for n, r in results.items())
     for name, (ratio, intact) in results.items():
         if name.startswith("quorvane"):
@@ -459,7 +460,10 @@ def case_endlag(b):
             mark = b.nginx.mark()
             start = time.time()
             proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            proc.wait(timeout=TIMEOUT)
+            try:
+                proc.wait(timeout=TIMEOUT)
+            finally:
+                stop(proc)
             end = time.time()
             if proc.returncode != 0:
                 sys.exit(f"endlag: {name} failed ({proc.returncode})")
