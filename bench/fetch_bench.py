@@ -481,7 +481,9 @@ def case_endlag(b):
             ref_lag = lag.get(ref)
             against = f", {ref} {ref_lag:.0f} ms" if ref_lag is not None else ""
             ratio = lag[name] / ref_lag if ref_lag else float("nan")
-            line(f"endlag {name}", f"end lag {lag[name]:.1f} ms per 256 MiB (goal < 20 ms){against} "
+            # curl's own lag (draining the socket buffers, exiting) is the floor of any tool.
+            line(f"endlag {name}", f"end lag {lag[name]:.1f} ms per 256 MiB, "
+                 f"{lag[name] - lag['curl']:.1f} ms beyond plain curl's (goal < 20 ms){against} "
                  f"(lag / {ref}'s)", ratio, None)
             line(f"endlag wall t{t} {kind}", f"{wall[name]:.2f} s with the {kind} segment, "
                  f"{wall[f't{t} none']:.2f} s without (with / without)",
@@ -716,6 +718,8 @@ def write_package(path, size_mib):
 
 
 def main():
+    # A terminated benchmark still stops its servers and removes its folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if len(sys.argv) == 5 and sys.argv[1] == "--serve-proxy":
         asyncio.run(proxy_main(int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])))
         return
