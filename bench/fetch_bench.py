@@ -250,7 +250,7 @@ class ScriptedServer:
     request)` gives the body bytes the connection may still send in this answer (None: all).
     Records every body interval sent."""
 
-    def __init__(self, path, cut):
+    def __init__(self, path, cut, name="/package.bin"):
         self.size = os.path.getsize(path)
         self.sent = []  # (first byte, bytes)
         self.lock = threading.Lock()
@@ -322,7 +322,7 @@ class ScriptedServer:
         self.http.daemon_threads = True
         self.thread = threading.Thread(target=self.http.serve_forever, daemon=True)
         self.thread.start()
-        self.url = f"http://127.0.0.1:{self.http.server_address[1]}/package.bin"
+        self.url = f"http://127.0.0.1:{self.http.server_address[1]}{name}"  # any path serves
 
     def close(self):
         self.http.shutdown()
@@ -679,7 +679,8 @@ def case_cuts(b):
     results = {}
     for name, make in tools:
         b.clean()
-        server = ScriptedServer(path, lambda conn, request: cut - conn.connection_sent)
+        server = ScriptedServer(path, lambda conn, request: cut - conn.connection_sent,
+                                name=f"/pkg/{expected}/package.exe")  # checked as it would be
         try:
             proc = subprocess.run(make(server.url), stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, timeout=TIMEOUT)
