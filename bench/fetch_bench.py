@@ -18,8 +18,9 @@ ratio against a peer measured in the same run):
   cuts      24 MiB from a server that cuts every connection after 700 KiB: intact? bytes
             sent / size and bytes sent twice, against curl, wget and aria2c retrying
 
-usage: bench/fetch_bench.py [--size-mib 256] [--runs 3] [--limit 40m] [--bin build/release/bin]
-                            [--only stream,checksum,...]
+usage: bench/fetch_bench.py [--size-mib 256] [--runs 3] [--limit 40m] [--resume-limit 40m]
+                            [--proxy-runs 9] [--delay-ms 20] [--cuts-mib 24]
+                            [--bin build/release/bin] [--only stream,checksum,...]
 """
 import argparse
 import asyncio
