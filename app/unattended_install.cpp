@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -13,7 +12,6 @@
 #include "install/download_installer.h"
 #include "platform/folder_trust.h"
 #include "platform/termination_signals.h"
-#include "platform/text_encoding.h"
 #include "utils/folders.h"
 #include "utils/hard_disk_manager.h"
 #include "utils/process_helpers.h"
