@@ -1,15 +1,17 @@
 #include "app/unattended_install.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cmath>
 #include <optional>
 #include <thread>
 
+#include "app/console_output.h"
 #include "app/installer_settings.h"
+#include "app/progress_text.h"
 #include "install/download_installer.h"
 #include "platform/folder_trust.h"
 #include "platform/termination_signals.h"
-#include "platform/text_encoding.h"
 #include "utils/folders.h"
 #include "utils/hard_disk_manager.h"
 #include "utils/process_helpers.h"
@@ -23,21 +25,8 @@ constexpr int kSignalEvent = -1;
 // How long a wait for a package or uninstaller goes on before the user is told about it.
 constexpr auto kWaitNoticeDelay = std::chrono::seconds(10);
 
-// Text from outside (a package's messages and errors, folders it names) goes to the user's
-// terminal: control characters there would be commands (retitle, clear, move the cursor),
-// so each is shown as U+FFFD instead.
-std::wstring Printable(std::wstring_view text) {
-  std::wstring printable(text);
-  for (wchar_t& c : printable) {
-    if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
-      c = L'\uFFFD';
-  }
-  return printable;
-}
-
 void PrintLine(const std::wstring& line) {
-  std::printf("%s\n", platform::WideToUtf8(Printable(line)).c_str());
-  std::fflush(stdout);
+  ConsoleOutput::Standard().Line(line);
 }
 
 // Prints a line once, unless it is destroyed within `delay`.
@@ -173,8 +162,7 @@ void UnattendedInstall::RunEvents(CDownloadInstaller& pipeline) {
 bool UnattendedInstall::OnStageEvent(const StageEvent& event, CDownloadInstaller& pipeline) {
   const InstallSession::Reaction reaction =
       session_.OnStageReport(event.code, event.value, event.text, pipeline);
-  if (reaction.progress)
-    PrintProgress(reaction.progress->barValue);
+  ShowProgress(event, pipeline);
   if (event.code == IST_CODE_MESSAGE)
     PrintLine(L"Message: " + event.text);
   return OnOutcome(reaction.outcome, event);
@@ -264,13 +252,45 @@ bool UnattendedInstall::OnSignal(int signal, CDownloadInstaller& pipeline) {
   return true;
 }
 
-void UnattendedInstall::PrintProgress(int percent) {
-  // Only rises are shown: a download that starts over, or a failed install, does not take
-  // the printed figure back.
-  if (percent <= printedPercent_)
-    return;
-  printedPercent_ = percent;
-  PrintLine(L"Progress: " + std::to_wstring(percent) + L"%");
+void UnattendedInstall::ShowProgress(const StageEvent& event, const CDownloadInstaller& pipeline) {
+  const auto now = ConsoleOutput::Clock::now();
+  const double fraction = std::isnan(event.value) ? 0.0 : std::clamp(event.value, 0.0, 1.0);
+  const int percent = static_cast<int>(fraction * 100.0);
+  ConsoleOutput& console = ConsoleOutput::Standard();
+  switch (event.code) {
+    case DL_CODE_START:
+      // Shown at once: a quick download may report no progress before its end.
+      downloadRate_.Reset();
+      ShowDownload(0.0, pipeline, now);
+      break;
+    case DL_CODE_PROGRESS:
+      ShowDownload(fraction, pipeline, now);
+      break;
+    case DL_CODE_SUCCESS:
+      ShowDownload(1.0, pipeline, now);
+      break;
+    case UNIST_CODE_PROGRESS:
+      console.Progress(ProgressStage::kRemoving, percent,
+                       ProgressText(ProgressStage::kRemoving, percent), now);
+      break;
+    case IST_CODE_PROGRESS:
+      console.Progress(ProgressStage::kInstalling, percent,
+                       ProgressText(ProgressStage::kInstalling, percent), now);
+      break;
+    default:
+      break;
+  }
+}
+
+void UnattendedInstall::ShowDownload(double fraction, const CDownloadInstaller& pipeline,
+                                     std::chrono::steady_clock::time_point now) {
+  const DownloadProgress bytes = pipeline.DownloadedSoFar();
+  downloadRate_.Add(now, bytes.received);
+  const int percent = DownloadPercent(bytes, fraction);
+  ConsoleOutput::Standard().Progress(
+      ProgressStage::kDownloading, percent,
+      ProgressText(ProgressStage::kDownloading, percent, bytes, downloadRate_.BytesPerSecond()),
+      now);
 }
 
 std::wstring UnattendedInstall::WaitingText(CDownloadInstaller::Stage stage) {

@@ -1,7 +1,8 @@
 // The unattended install ("-silent=true"): no window, the default choices (both shortcut
 // flags set, the default folder or the one given with "-installdir"), an existing
-// installation updated without asking. It prints a line on each rise of the progress
-// percentage and a last line with the outcome and the folder, and returns an exit code. The
+// installation updated without asking. It shows the progress of each stage (the download's
+// with its bytes and speed, console_output.h says how) and prints a last line with the
+// outcome and the folder, and returns an exit code. The
 // reactions to the pipeline's reports (records, analytics, progress) are InstallSession's,
 // shared with the wizard window; this class is the terminal's front end on it.
 //
@@ -10,11 +11,13 @@
 // package file is removed, the outcome is printed and the exit code is 128 + the signal.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
 
+#include "app/transfer_rate.h"
 #include "install/download_installer.h"
 #include "ui/install_session.h"
 
@@ -56,7 +59,12 @@ class UnattendedInstall {
   bool OnSignal(int signal, CDownloadInstaller& pipeline);
   // Says how the install ended; false while it goes on.
   bool OnOutcome(InstallSession::Outcome outcome, const StageEvent& event);
-  void PrintProgress(int percent);
+  // Shows the progress a report tells of: the download's bytes (from the pipeline), the
+  // removal's and the package's percentage.
+  void ShowProgress(const StageEvent& event, const CDownloadInstaller& pipeline);
+  // The download's line at `fraction` (the pipeline's figure, used while the size is unknown).
+  void ShowDownload(double fraction, const CDownloadInstaller& pipeline,
+                    std::chrono::steady_clock::time_point now);
   // What a wait at `stage` waits for, said when it lasts.
   static std::wstring WaitingText(CDownloadInstaller::Stage stage);
   int Finish(int exitCode, const std::wstring& line);
@@ -64,7 +72,7 @@ class UnattendedInstall {
   const InstallerSettings& settings_;
   InstallSession session_;
   std::wstring installDir_;  // the folder chosen; the package may report another
-  int printedPercent_ = -1;
+  TransferRate downloadRate_;
   int signal_ = 0;  // the signal that stopped the install, 0 when none did
   int exitCode_ = kUnattendedInstalled;
   std::wstring outcomeLine_;

@@ -72,6 +72,15 @@ bool CDownloadInstaller::OldVersionRemoved() const {
   return oldVersionRemoved_;
 }
 
+DownloadProgress CDownloadInstaller::DownloadedSoFar() const {
+  CDownloader* downloader = nullptr;
+  {
+    std::lock_guard lock(stageMutex_);
+    downloader = downloader_.get();
+  }
+  return downloader ? downloader->Progress() : DownloadProgress{};
+}
+
 std::wstring CDownloadInstaller::LastCleanedPackage() {
   std::lock_guard lock(g_cleanupMutex);
   return g_lastCleanedPackage;
@@ -91,12 +100,14 @@ void CDownloadInstaller::Start() {
     stage_ = Stage::kDownloading;
   }
   if (!downloader_) {
-    downloader_ = CreateDownloader(
+    std::unique_ptr<CDownloader> downloader = CreateDownloader(
         settings.DownloadType,
         [this](int code, double value, const std::wstring& text) {
           OnDownloadStage(code, value, text);
         },
         url_, packageFile_);
+    std::lock_guard lock(stageMutex_);
+    downloader_ = std::move(downloader);
   }
   if (!packageRunner_) {
     // A path the command line cannot carry becomes "", which the runner reports as a

@@ -61,6 +61,12 @@ class CDownloadInstaller {
   // Stop() once the running stage has ended. The reports of the stages come first.
   void WaitUntilIdle();
 
+  // How far the running download has come (bytes on disk, the package's size); the default
+  // snapshot when no download runs. On the owner's thread, like Start and Stop, which alone
+  // release the downloader; no lock of the pipeline is held while the downloader answers,
+  // so a downloader that reports under a lock of its own cannot deadlock with it.
+  DownloadProgress DownloadedSoFar() const;
+
   // Whether the old version's uninstaller reported success in the last start: from then on
   // a failure leaves the user without the product.
   bool OldVersionRemoved() const;

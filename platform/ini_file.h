@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/atomic_file.h"
 
@@ -49,6 +50,22 @@ int ParseProfileInt(std::wstring_view text);
 bool WritePrivateProfileString(const std::wstring& file, std::wstring_view section,
                                std::optional<std::wstring_view> key,
                                std::optional<std::wstring_view> value,
+                               LinkAtName link = LinkAtName::kFollow);
+
+// One change of a batch, with the meaning of WritePrivateProfileString's arguments: a
+// missing value deletes the key, a missing key the whole section.
+struct ProfileChange {
+  std::wstring section;
+  std::optional<std::wstring> key;
+  std::optional<std::wstring> value;
+};
+
+// Applies the changes in order and replaces the file once, so a run that writes several keys
+// costs one atomic replace, and readers see all of the changes or none. The rules are those
+// of WritePrivateProfileString: one refused name or value refuses the whole batch; a file is
+// not created for deletions alone; nothing is written when the text stays as it was. Returns
+// false when nothing was written (errno tells why); the file is then unchanged.
+bool WritePrivateProfileValues(const std::wstring& file, const std::vector<ProfileChange>& changes,
                                LinkAtName link = LinkAtName::kFollow);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +24,16 @@ std::optional<std::wstring> ReadUserRegistryValue(std::wstring_view keyPath,
 // could not be stored.
 bool WriteUserRegistryValue(std::wstring_view keyPath, std::wstring_view name,
                             std::wstring_view value);
+
+// Writes (or, for a missing value, deletes) several values of the key in one replace of the
+// file: all of them are stored or none. Creates the key and the file as
+// WriteUserRegistryValue does, but not for deletions alone.
+struct UserRegistryChange {
+  std::wstring name;
+  std::optional<std::wstring> value;
+};
+bool WriteUserRegistryValues(std::wstring_view keyPath,
+                             const std::vector<UserRegistryChange>& changes);
 
 // Removing what does not exist succeeds.
 bool DeleteUserRegistryValue(std::wstring_view keyPath, std::wstring_view name);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/ini_file.h"
 #include "platform/known_folders.h"
@@ -64,36 +65,33 @@ bool IsRegularFile(std::wstring_view path) {
   return !path.empty() && std::filesystem::is_regular_file(platform::NativePath(path), error);
 }
 
-// One value into an INI file; a failure is logged with the file, never skipped silently.
-bool WriteProfile(const std::wstring& file, const wchar_t* section, const wchar_t* key,
-                  std::wstring_view value,
+// Values into one INI file in one replace; a failure is logged with the file, never
+// skipped silently.
+bool WriteProfile(const std::wstring& file, const std::vector<platform::ProfileChange>& changes,
                   platform::LinkAtName link = platform::LinkAtName::kFollow) {
-  if (platform::WritePrivateProfileString(file, section, key, value, link))
+  if (platform::WritePrivateProfileValues(file, changes, link))
     return true;
   int error = errno;
-  KT_LOG(L"InstallRecords::WriteInstallInfo", __LINE__,
-         L"cannot write [%ls] %ls to %ls: errno %d\r\n", section, key, file.c_str(), error);
+  std::wstring keys;
+  for (const platform::ProfileChange& change : changes)
+    keys += L"[" + change.section + L"] " + change.key.value_or(L"") + L" ";
+  KT_LOG(L"InstallRecords::WriteInstallInfo", __LINE__, L"cannot write %lsto %ls: errno %d\r\n",
+         keys.c_str(), file.c_str(), error);
   return false;
 }
 
-// set.ini lies in the installation folder: a link planted at its name is replaced, so the
-// write never lands in the link's target.
-bool WriteSetIni(const std::wstring& setIni, const wchar_t* key, std::wstring_view value) {
-  return WriteProfile(setIni, L"Install", key, value, platform::LinkAtName::kReplace);
-}
-
-// Writes a registry value, or deletes it when there is none; a failure is logged with the
-// file, on behalf of `caller`.
-bool StoreRecordValue(const wchar_t* caller, const wchar_t* name,
-                      std::optional<std::wstring_view> value) {
-  bool stored = value ? platform::WriteUserRegistryValue(kInstallRecordKey, name, *value)
-                      : platform::DeleteUserRegistryValue(kInstallRecordKey, name);
-  if (stored)
+// Writes the registry values, or deletes those without one, in one replace; a failure is
+// logged with the file, on behalf of `caller`.
+bool StoreRecordValues(const wchar_t* caller,
+                       const std::vector<platform::UserRegistryChange>& changes) {
+  if (platform::WriteUserRegistryValues(kInstallRecordKey, changes))
     return true;
   int error = errno;
+  std::wstring names;
+  for (const platform::UserRegistryChange& change : changes)
+    names += (change.value ? L"write " : L"delete ") + change.name + L" ";
   std::wstring file = platform::UserRegistryFile();
-  KT_LOG(caller, __LINE__, L"cannot %ls %ls in %ls: errno %d\r\n", value ? L"write" : L"delete",
-         name, file.c_str(), error);
+  KT_LOG(caller, __LINE__, L"cannot %lsin %ls: errno %d\r\n", names.c_str(), file.c_str(), error);
   return false;
 }
 
@@ -106,20 +104,15 @@ std::wstring UpdateTimeText() {
   return text;
 }
 
-// "KTAnalyticsIni" in set.ini and the time stamp in the analytics INI; false when the
-// analytics folder cannot be created or a write fails.
-bool WriteAnalyticsInfo(const std::wstring& setIni) {
+// The analytics data folder, created when missing; "" (logged) when it cannot be.
+std::wstring AnalyticsFolder() {
   std::wstring folder = GetAnalyticsDataDir();
-  if (!Utils::CreateDirectoryTree(folder)) {
-    int error = errno;
-    KT_LOG(L"InstallRecords::WriteInstallInfo", __LINE__, L"cannot create %ls: errno %d\r\n",
-           folder.c_str(), error);
-    return false;
-  }
-  std::wstring analyticsIni = platform::JoinPath(folder, kAnalyticsIniFileName);
-  bool linked = WriteSetIni(setIni, L"KTAnalyticsIni", analyticsIni);
-  bool stamped = WriteProfile(analyticsIni, L"Init", L"UpdateTime", UpdateTimeText());
-  return linked && stamped;
+  if (Utils::CreateDirectoryTree(folder))
+    return folder;
+  int error = errno;
+  KT_LOG(L"InstallRecords::WriteInstallInfo", __LINE__, L"cannot create %ls: errno %d\r\n",
+         folder.c_str(), error);
+  return L"";
 }
 
 }  // namespace
@@ -135,9 +128,9 @@ bool InstallRecords::ForgetRemovedInstallation() {
   ReadInstallRecord();
   if (existingInstallDir_.empty() || IsRegularFile(existingUninstaller_))
     return true;
-  constexpr wchar_t kCaller[] = L"InstallRecords::ForgetRemovedInstallation";
-  bool forgotten = StoreRecordValue(kCaller, kInstallPathValue, std::nullopt);
-  forgotten = StoreRecordValue(kCaller, kUninstallerValue, std::nullopt) && forgotten;
+  bool forgotten =
+      StoreRecordValues(L"InstallRecords::ForgetRemovedInstallation",
+                        {{kInstallPathValue, std::nullopt}, {kUninstallerValue, std::nullopt}});
   ReadInstallRecord();
   return forgotten;
 }
@@ -188,27 +181,45 @@ bool InstallRecords::WriteInstallRecord(std::wstring_view installDir,
                                         std::wstring_view uninstallEntry) const {
   if (installDir.empty())
     return false;
-  constexpr wchar_t kCaller[] = L"InstallRecords::WriteInstallRecord";
-  bool stored = StoreRecordValue(kCaller, kInstallPathValue, installDir);
   std::wstring entry(uninstallEntry);
   if (entry.empty())
     entry = platform::JoinPath(installDir, kUninstallerFileName);
-  std::optional<std::wstring_view> uninstaller;
+  std::optional<std::wstring> uninstaller;
   if (IsRegularFile(entry))
     uninstaller = entry;
-  return StoreRecordValue(kCaller, kUninstallerValue, uninstaller) && stored;
+  return StoreRecordValues(
+      L"InstallRecords::WriteInstallRecord",
+      {{kInstallPathValue, std::wstring(installDir)}, {kUninstallerValue, std::move(uninstaller)}});
 }
 
-InstallInfoResult InstallRecords::WriteInstallInfo(std::wstring_view installDir) const {
+InstallInfoResult InstallRecords::WriteInstallInfo(std::wstring_view installDir) {
   InstallInfoResult result;
   if (installDir.empty())
     return result;
+  if (infoFolder_ != installDir) {
+    infoFolder_ = installDir;
+    infoDeviceId_ = Utils::NewGuidString();
+    infoUpdateTime_ = UpdateTimeText();
+  }
   std::wstring setIni = platform::JoinPath(installDir, kSetIniFileName);
   std::wstring appStore = platform::FileNameOf(platform::ModuleFilePath());
-  bool store = WriteSetIni(setIni, L"APPStore", appStore);
-  bool name = WriteSetIni(setIni, L"AppName", kAppName);
-  bool device = WriteSetIni(setIni, L"DeviceID", Utils::NewGuidString());
-  result.setIniWritten = store && name && device;
-  result.analyticsWritten = WriteAnalyticsInfo(setIni);
+  std::vector<platform::ProfileChange> setIniChanges = {
+      {L"Install", L"APPStore", appStore},
+      {L"Install", L"AppName", kAppName},
+      {L"Install", L"DeviceID", infoDeviceId_},
+  };
+  std::wstring analyticsFolder = AnalyticsFolder();
+  std::wstring analyticsIni;
+  if (!analyticsFolder.empty()) {
+    analyticsIni = platform::JoinPath(analyticsFolder, kAnalyticsIniFileName);
+    setIniChanges.push_back({L"Install", L"KTAnalyticsIni", analyticsIni});
+  }
+  // set.ini lies in the installation folder: a link planted at its name is replaced, so the
+  // write never lands in the link's target.
+  result.setIniWritten = WriteProfile(setIni, setIniChanges, platform::LinkAtName::kReplace);
+  if (!analyticsIni.empty()) {
+    bool stamped = WriteProfile(analyticsIni, {{L"Init", L"UpdateTime", infoUpdateTime_}});
+    result.analyticsWritten = result.setIniWritten && stamped;
+  }
   return result;
 }

@@ -75,14 +75,22 @@ class InstallRecords {
 
   // Writes set.ini in `installDir` ("APPStore", "AppName", a new "DeviceID") and, when the
   // analytics data folder exists or can be created, "KTAnalyticsIni" and the analytics time
-  // stamp. Every other line of both files is kept. A link at set.ini's name is replaced by a
-  // regular file; its target is neither read nor written. Nothing is written for an empty
-  // folder.
-  InstallInfoResult WriteInstallInfo(std::wstring_view installDir) const;
+  // stamp, each file in one replace. Every other line of both files is kept. A link at
+  // set.ini's name is replaced by a regular file; its target is neither read nor written.
+  // Nothing is written for an empty folder.
+  //
+  // Written again for the same folder (after the package ran), the device id and the time
+  // stamp of the first write are used again: a file the package left alone is not replaced
+  // a second time, and one it changed gets the same values back.
+  InstallInfoResult WriteInstallInfo(std::wstring_view installDir);
 
  private:
   std::wstring existingInstallDir_;
   std::wstring existingUninstaller_;
   bool consoleUserIsAdmin_ = false;
   bool processIsAdmin_ = false;
+  // What the last WriteInstallInfo wrote, for a write again into the same folder.
+  std::wstring infoFolder_;
+  std::wstring infoDeviceId_;
+  std::wstring infoUpdateTime_;
 };

@@ -55,6 +55,7 @@ void KtTrackerImpl::init() {
 
   files_ = FindTrackerFiles(platform::FolderOf(platform::ModuleFilePath()), config_.appName);
   identity_ = TrackerIdentity(files_.configFile);
+  // Stored once, below, with the application's details.
   identity_.Load();
   identity_.ResetForCollector(config_.serverUrl);
   if (config_.logPath.empty())
@@ -63,12 +64,13 @@ void KtTrackerImpl::init() {
 
   if (!Sdk::Init(files_.dataFolder, config_.serverUrl, identity_.sendingId(),
                  identity_.loggedIn())) {
+    identity_.Save();
     KT_THROW("init", "analytics_core::Sdk::Init is failed");
   }
   coreStarted_ = true;
   os_ = DescribeOs();
   registerSuperProperties();
-  identity_.SaveAppInfo(config_.appStore, config_.appName, config_.appVersion);
+  identity_.Save({config_.appStore, config_.appName, config_.appVersion});
 }
 
 void KtTrackerImpl::checkConfig() const {

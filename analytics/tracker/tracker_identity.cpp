@@ -33,34 +33,27 @@ void TrackerIdentity::Load() {
     loggedIn_ = Read(L"isLogined") == "OK";
     collectorUrl_ = Read(L"URL");
   }
-  bool changed = DropBrokenIds();
-  if (distinctId_.empty()) {
+  DropBrokenIds();
+  if (distinctId_.empty())
     distinctId_ = NewDeviceId();
-    changed = true;
-  }
   // The device id is the first distinct id the device had.
   if (primaryDistinctId_.empty())
     primaryDistinctId_ = distinctId_;
   if (userId_.empty())
     loggedIn_ = false;
-  if (changed)
-    Save();
 }
 
 // A stored id the collector would refuse would stop analytics on every later run: it counts
 // as never stored, so the device gets a new id and a broken user is logged out.
-bool TrackerIdentity::DropBrokenIds() {
-  bool dropped = false;
+void TrackerIdentity::DropBrokenIds() {
   for (auto [id, label] :
        {std::pair{&distinctId_, "Distinct ID"},
         std::pair{&primaryDistinctId_, "Primary Distinct ID"}, std::pair{&userId_, "User ID"}}) {
     if (!id->empty() && !analytics_core::CheckId(*id, label)) {
       platform::WriteDebugOutput(std::string("Analytics: the stored ") + label + " is replaced.");
       id->clear();
-      dropped = true;
     }
   }
-  return dropped;
 }
 
 void TrackerIdentity::ResetForCollector(const std::string& collectorUrl) {
@@ -73,23 +66,20 @@ void TrackerIdentity::ResetForCollector(const std::string& collectorUrl) {
   }
   distinctId_ = primaryDistinctId_;
   collectorUrl_ = collectorUrl;
-  Save();
 }
 
 void TrackerIdentity::Save() const {
-  Write(kBase, L"DistinctId", distinctId_);
-  Write(kBase, L"PrimaryDistinctId", primaryDistinctId_);
-  Write(kBase, L"UserId", userId_);
-  Write(kBase, L"UserVipLevel", std::to_string(vipLevel_));
-  Write(kBase, L"URL", collectorUrl_);
-  Write(kBase, L"isLogined", loggedIn_ ? "OK" : "NG");
+  Write(BaseChanges());
 }
 
-void TrackerIdentity::SaveAppInfo(const std::string& appStore, const std::string& appName,
-                                  const std::string& appVersion) const {
-  Write(L"UninstallInfo", L"AppStore", appStore);
-  Write(L"UninstallInfo", L"AppName", appName);
-  Write(L"UninstallInfo", L"AppVersion", appVersion);
+void TrackerIdentity::Save(const AppInfo& appInfo) const {
+  std::vector<platform::ProfileChange> changes = BaseChanges();
+  for (auto [key, value] :
+       {std::pair{L"AppStore", &appInfo.appStore}, std::pair{L"AppName", &appInfo.appName},
+        std::pair{L"AppVersion", &appInfo.appVersion}}) {
+    changes.push_back({L"UninstallInfo", key, platform::Utf8ToWide(*value)});
+  }
+  Write(changes);
 }
 
 void TrackerIdentity::LogIn(const std::string& userId) {
@@ -106,13 +96,23 @@ std::string TrackerIdentity::Read(const wchar_t* key) const {
   return value ? platform::WideToUtf8(*value) : "";
 }
 
+std::vector<platform::ProfileChange> TrackerIdentity::BaseChanges() const {
+  std::vector<platform::ProfileChange> changes;
+  for (auto [key, value] :
+       {std::pair{L"DistinctId", distinctId_}, std::pair{L"PrimaryDistinctId", primaryDistinctId_},
+        std::pair{L"UserId", userId_}, std::pair{L"UserVipLevel", std::to_string(vipLevel_)},
+        std::pair{L"URL", collectorUrl_},
+        std::pair{L"isLogined", std::string(loggedIn_ ? "OK" : "NG")}}) {
+    changes.push_back({kBase, key, platform::Utf8ToWide(value)});
+  }
+  return changes;
+}
+
 // A file that cannot be written leaves the identity in memory only, as documented.
-void TrackerIdentity::Write(const wchar_t* section, const wchar_t* key,
-                            const std::string& value) const {
+void TrackerIdentity::Write(const std::vector<platform::ProfileChange>& changes) const {
   if (configFile_.empty())
     return;
-  platform::WritePrivateProfileString(platform::Utf8ToWide(configFile_), section, key,
-                                      platform::Utf8ToWide(value));
+  platform::WritePrivateProfileValues(platform::Utf8ToWide(configFile_), changes);
 }
 
 }  // namespace keltori::tracking

@@ -1,9 +1,13 @@
 // Who the tracker reports as, kept in section "Base" of its configuration file between runs:
 // the device id (primary distinct id), the distinct id events go out under, and the user
-// when one is logged in.
+// when one is logged in. Changes stay in memory until Save, which writes the whole
+// identity in one replace of the file.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "platform/ini_file.h"
 
 namespace keltori::tracking {
 
@@ -12,16 +16,23 @@ class TrackerIdentity {
   // `configFile` "" keeps the identity in memory only.
   explicit TrackerIdentity(std::string configFile);
 
-  // Reads the stored identity; a device without one gets a new device id (saved at once).
-  // A stored id that breaks the id rule counts as not stored.
+  // Section "UninstallInfo" of the file: the application's channel, name and version.
+  struct AppInfo {
+    std::string appStore;
+    std::string appName;
+    std::string appVersion;
+  };
+
+  // Reads the stored identity; a device without one gets a new device id (stored by the
+  // next Save). A stored id that breaks the id rule counts as not stored.
   void Load();
   // A collector other than the one the identity was saved with (or no distinct id) starts
   // over: the user is logged out and events go out under the device id again.
   void ResetForCollector(const std::string& collectorUrl);
+  // Writes section "Base"; with `appInfo`, section "UninstallInfo" too, in the same replace.
+  // Values already stored cost no write.
   void Save() const;
-  // Section "UninstallInfo": the application's channel, name and version.
-  void SaveAppInfo(const std::string& appStore, const std::string& appName,
-                   const std::string& appVersion) const;
+  void Save(const AppInfo& appInfo) const;
 
   // After a login: the user's id is the distinct id from now on.
   void LogIn(const std::string& userId);
@@ -37,9 +48,10 @@ class TrackerIdentity {
   const std::string& sendingId() const { return loggedIn_ ? userId_ : distinctId_; }
 
  private:
-  bool DropBrokenIds();
+  void DropBrokenIds();
   std::string Read(const wchar_t* key) const;
-  void Write(const wchar_t* section, const wchar_t* key, const std::string& value) const;
+  std::vector<platform::ProfileChange> BaseChanges() const;
+  void Write(const std::vector<platform::ProfileChange>& changes) const;
 
   std::string configFile_;
   bool loggedIn_ = false;

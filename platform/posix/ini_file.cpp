@@ -47,6 +47,28 @@ bool Change(IniDocument& document, std::wstring_view section, std::optional<std:
   return document.Set(section, *key, *value);
 }
 
+// A change with its names trimmed as they are matched, viewing the caller's strings.
+struct Normalized {
+  std::wstring_view section;
+  std::optional<std::wstring_view> key;
+  std::optional<std::wstring_view> value;
+};
+
+// Names that could not be read back, and values that would add lines, are refused.
+std::optional<Normalized> Normalize(const ProfileChange& change) {
+  Normalized normalized{IniDocument::Trim(change.section), std::nullopt, std::nullopt};
+  if (change.key) {
+    normalized.key = IniDocument::Trim(*change.key);
+    if (change.value)
+      normalized.value = *change.value;
+  }
+  if (!IsWritableSection(normalized.section) ||
+      (normalized.key && !IsWritableKey(*normalized.key)) ||
+      (normalized.value && HasLineBreak(*normalized.value)))
+    return std::nullopt;
+  return normalized;
+}
+
 }  // namespace
 
 std::optional<std::wstring> ReadPrivateProfileValue(const std::wstring& file,
@@ -84,19 +106,33 @@ int GetPrivateProfileInt(const std::wstring& file, std::wstring_view section, st
 bool WritePrivateProfileString(const std::wstring& file, std::wstring_view section,
                                std::optional<std::wstring_view> key,
                                std::optional<std::wstring_view> value, LinkAtName link) {
-  section = IniDocument::Trim(section);
+  ProfileChange change{std::wstring(section), std::nullopt, std::nullopt};
   if (key)
-    key = IniDocument::Trim(*key);
-  if (!IsWritableSection(section) || (key && !IsWritableKey(*key)) ||
-      (key && value && HasLineBreak(*value))) {
-    errno = EINVAL;
-    return false;
+    change.key.emplace(*key);
+  if (key && value)
+    change.value.emplace(*value);
+  return WritePrivateProfileValues(file, {change}, link);
+}
+
+bool WritePrivateProfileValues(const std::wstring& file, const std::vector<ProfileChange>& changes,
+                               LinkAtName link) {
+  std::vector<Normalized> normalized;
+  normalized.reserve(changes.size());
+  for (const ProfileChange& change : changes) {
+    std::optional<Normalized> checked = Normalize(change);
+    if (!checked) {
+      errno = EINVAL;
+      return false;
+    }
+    normalized.push_back(*checked);
   }
   FileEdit edit = [&](const std::string* current) -> std::optional<std::string> {
-    if (!current && (!key || !value))
-      return std::nullopt;  // nothing to delete
     IniDocument document(current ? *current : std::string());
-    if (!Change(document, section, key, value))
+    bool changed = false;
+    for (const Normalized& change : normalized)
+      changed = Change(document, change.section, change.key, change.value) || changed;
+    // Deletions alone never create a file: they change nothing in an empty document.
+    if (!changed)
       return std::nullopt;
     return document.Text();
   };

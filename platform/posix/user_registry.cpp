@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/ini_file.h"
@@ -49,12 +50,29 @@ std::optional<std::wstring> ReadUserRegistryValue(std::wstring_view keyPath,
 
 bool WriteUserRegistryValue(std::wstring_view keyPath, std::wstring_view name,
                             std::wstring_view value) {
+  return WriteUserRegistryValues(keyPath, {{std::wstring(name), std::wstring(value)}});
+}
+
+bool WriteUserRegistryValues(std::wstring_view keyPath,
+                             const std::vector<UserRegistryChange>& changes) {
   std::wstring file = UserRegistryFile();
-  if (file.empty() || !CreateFolders(FolderOf(file)))
+  if (file.empty())
     return false;
-  // The quotes are taken off again by the reader, together with nothing else.
-  std::wstring quoted = L"\"" + std::wstring(value) + L"\"";
-  return WritePrivateProfileString(file, keyPath, name, quoted);
+  bool writes = std::any_of(changes.begin(), changes.end(),
+                            [](const UserRegistryChange& change) { return change.value; });
+  if (!writes && !PathExists(file))
+    return true;
+  if (writes && !CreateFolders(FolderOf(file)))
+    return false;
+  std::vector<ProfileChange> profileChanges;
+  for (const UserRegistryChange& change : changes) {
+    std::optional<std::wstring> quoted;
+    // The quotes are taken off again by the reader, together with nothing else.
+    if (change.value)
+      quoted = L"\"" + *change.value + L"\"";
+    profileChanges.push_back({std::wstring(keyPath), change.name, std::move(quoted)});
+  }
+  return WritePrivateProfileValues(file, profileChanges);
 }
 
 bool DeleteUserRegistryValue(std::wstring_view keyPath, std::wstring_view name) {

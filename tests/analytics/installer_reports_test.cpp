@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <regex>
 
 #include "tests/analytics/tracker_test_support.h"
@@ -13,6 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 constexpr char kApp[] = "Quorvane.downloader";
 
@@ -30,18 +33,24 @@ class InstallerReports : public testing::Test {
   // One unattended install of the package at `path` by the copy of the installer, with
   // `config` as the [Install] section of its configuration file. Other tests install the
   // demo product at the same time, so the check for a running product is switched off.
+  // `wrapper` is a program (with its arguments) that runs the installer.
   test::ProgramResult Install(const std::string& config, const std::string& path = "/software/579",
-                              const std::vector<std::string>& extra = {}) {
+                              const std::vector<std::string>& extra = {},
+                              const std::vector<std::string>& wrapper = {},
+                              std::map<std::string, std::string> env = {}) {
     test::WriteFile(setupDir_ / "KeltoriInstallerConfig.ini", "[Install]\n" + config);
-    std::vector<std::string> argv = {setup_, "-silent=true", "-downloadurl=" + server_->Url(path),
-                                     "-installdir=" + (target_ / "app"), "-insnew=true"};
+    std::vector<std::string> argv = wrapper;
+    for (const std::string& arg : {setup_, "-silent=true"s, "-downloadurl=" + server_->Url(path),
+                                   "-installdir=" + (target_ / "app"), "-insnew=true"s})
+      argv.push_back(arg);
     argv.insert(argv.end(), extra.begin(), extra.end());
-    return test::RunProgram(argv, {{"HOME", home_.Dir().Path()},
-                                   {"XDG_CONFIG_HOME", home_.Dir() / "config"},
-                                   {"XDG_DATA_HOME", home_.Dir() / "data"},
-                                   {"XDG_RUNTIME_DIR", home_.Dir().Path()},
-                                   {"TMPDIR", home_.Dir().Path()},
-                                   {"APPDATA", ""}});
+    env.insert({{"HOME", home_.Dir().Path()},
+                {"XDG_CONFIG_HOME", home_.Dir() / "config"},
+                {"XDG_DATA_HOME", home_.Dir() / "data"},
+                {"XDG_RUNTIME_DIR", home_.Dir().Path()},
+                {"TMPDIR", home_.Dir().Path()},
+                {"APPDATA", ""}});
+    return test::RunProgram(argv, env);
   }
   static std::string Collecting(const std::string& url) {
     return "AnalyticsServerUrl=" + url + "\n";
@@ -141,6 +150,48 @@ TEST_F(InstallerReports, AFailedDownloadReportsWhy) {
                                         "3\\.缓存磁盘容量=[0-9]+\\.[0-9]{2}G；"
                                         "4\\.缓存读写权限=可读；5\\.服务器连接状态code=[0-9]+")))
       << last;
+}
+
+// A first run in a fresh home replaces each of its files once (the tracker's identity, the
+// installation record, set.ini, the analytics time stamp), each flushed to disk with its
+// folder, and nothing more: the system call trace counts the replaces and the flushes.
+TEST_F(InstallerReports, AFirstRunReplacesEachFileOnce) {
+  if (!fs::exists("/usr/bin/strace"))
+    GTEST_SKIP() << "needs strace";
+  test::TempDir trace;
+  const std::string log = trace / "calls";
+  test::Collector collector;
+  // The leak checker cannot run under a tracer; the run is checked for leaks elsewhere.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  test::ProgramResult run =
+      Install(Collecting(collector.Url()), "/software/579", {},
+              {"/usr/bin/strace", "-f", "-qq", "-o", log, "-e",
+               "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2"},
+              {{"ASAN_OPTIONS", (asan ? asan + ":"s : ""s) + "detect_leaks=0"}});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  ASSERT_EQ(collector.Records().size(), 5u) << "the reports went out, none were kept";
+
+  std::map<std::string, int> replaces;  // by file name
+  int flushes = 0;
+  std::ifstream calls(log);
+  const std::regex flush(R"(\b(fsync|fdatasync|sync_file_range)\()");
+  const std::regex rename(R"(\brename(at2?)?\(.*"(?:[^"]*/)?([^"/]+)\")");
+  std::string text;
+  for (std::string line; std::getline(calls, line);) {
+    text += line + "\n";
+    std::smatch match;
+    flushes += std::regex_search(line, flush);
+    if (std::regex_search(line, match, rename))
+      ++replaces[match[2]];
+  }
+  // The downloaded package is renamed into place once its bytes are complete.
+  replaces.erase("__Package_Quorvane.exe");
+  EXPECT_EQ(replaces, (std::map<std::string, int>{{kApp + "_KTSConfigure.ini"s, 1},
+                                                  {"KTAnalytics.ini", 1},
+                                                  {"registry.ini", 1},
+                                                  {"set.ini", 1}}))
+      << text;
+  EXPECT_LE(flushes, 8) << text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "analytics/tracker/tracker_identity.h"
 #include "platform/ini_file.h"
 #include "platform/text_encoding.h"
+#include "tests/support/lib/replace_counter.h"
 #include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 
@@ -35,8 +36,17 @@ TEST_F(Identity, FirstRunCreatesAndSavesTheDeviceId) {
   EXPECT_EQ(identity.distinctId().size(), 36u);
   EXPECT_EQ(identity.primaryDistinctId(), identity.distinctId());
   EXPECT_FALSE(identity.loggedIn());
+  EXPECT_FALSE(fs::exists(config_)) << "written by Save, all at once";
+
+  test::ReplaceCounter replaces(dir_.Path(), "app_KTSConfigure.ini");
+  identity.Save({"store", "app", "1.0"});
+  EXPECT_EQ(replaces.Take(), 1);
   EXPECT_EQ(Stored(L"DistinctId"), identity.distinctId());
+  EXPECT_EQ(Stored(L"PrimaryDistinctId"), identity.distinctId());
   EXPECT_EQ(Stored(L"isLogined"), "NG");
+  EXPECT_EQ(Value(config_, L"UninstallInfo", L"AppVersion"), "1.0");
+  identity.Save();
+  EXPECT_EQ(replaces.Take(), 0) << "an unchanged identity costs no write";
 
   TrackerIdentity again(config_);
   again.Load();
@@ -55,6 +65,7 @@ TEST_F(Identity, ANewCollectorLogsTheUserOutAndSendsUnderTheDeviceId) {
   EXPECT_EQ(identity.vipLevel(), 2);
 
   identity.ResetForCollector("http://new.example/sa");
+  identity.Save();
   EXPECT_FALSE(identity.loggedIn());
   EXPECT_EQ(identity.userId(), "");
   EXPECT_EQ(identity.sendingId(), "DEVICE-1");
@@ -120,6 +131,7 @@ TEST_F(Identity, StoredIdsThatBreakTheIdRuleAreReplaced) {
     TrackerIdentity identity(config_);
     identity.Load();
     identity.ResetForCollector("u");
+    identity.Save();
     const std::string label = c.distinct.substr(0, 8) + "/" + c.primary.substr(0, 8);
     EXPECT_EQ(identity.distinctId() == c.distinct, c.keepsDistinct) << label;
     EXPECT_EQ(identity.primaryDistinctId() == c.primary, c.keepsPrimary) << label;
@@ -147,7 +159,7 @@ TEST_F(Identity, WithoutAFileItLivesInMemory) {
   identity.Load();
   identity.ResetForCollector("http://c.example/");
   EXPECT_EQ(identity.distinctId().size(), 36u);
-  identity.SaveAppInfo("store", "app", "1.0");
+  identity.Save({"store", "app", "1.0"});
   EXPECT_TRUE(fs::is_empty(dir_.Path()));
 }
 

@@ -2,12 +2,18 @@
 // package as the product.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/servers/fault_server.h"
@@ -79,6 +85,46 @@ class UnattendedInstall : public testing::Test {
 
   std::string Registry() { return test::ReadFile(home_ / "config/KelToriSoft/registry.ini"); }
 
+  // Runs the installer with a pseudo-terminal as its standard input and output (passing
+  // bytes unchanged) and returns what it wrote there.
+  test::ProgramResult InstallOnTerminal(const std::string& url, const std::string& folder) {
+    std::vector<std::string> argv = Argv(url, folder, {});
+    std::map<std::string, std::string> env = Environment();
+    struct termios raw {};
+    cfmakeraw(&raw);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, &raw, nullptr);
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);  // the diagnostics are not what is looked at here
+      for (const auto& [name, value] : env)
+        value.empty() ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+      std::vector<char*> args;
+      for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    test::ProgramResult result;
+    if (pid < 0)
+      return result;
+    char buffer[4096];
+    // Read until the program has closed the terminal (EIO), so it never blocks writing.
+    for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) != 0;) {
+      if (count < 0 && errno == EINTR)
+        continue;
+      if (count < 0)
+        break;
+      result.out.append(buffer, static_cast<size_t>(count));
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+  }
+
   test::TempDir home_;
   test::TempDir target_;
   std::unique_ptr<test::NginxServer> server_;
@@ -95,7 +141,7 @@ TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
   }
   EXPECT_FALSE(fs::exists(fs::path(folder) / "__Package_Quorvane.exe"));
   EXPECT_TRUE(first.out.starts_with("Installing Vaelquist into " + folder + "\n")) << first.out;
-  EXPECT_NE(first.out.find("Progress: 100%\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("Installing 100%\n"), std::string::npos) << first.out;
   EXPECT_TRUE(first.out.ends_with("Installed Vaelquist in " + folder + "\n")) << first.out;
   EXPECT_NE(Registry().find("InstallPath=\"" + folder + "\""), std::string::npos) << Registry();
   EXPECT_NE(Registry().find("UnInstallEp=\"" + folder + "/uninst.exe\""), std::string::npos);
@@ -276,7 +322,7 @@ TEST_F(UnattendedInstall, ASignalLetsARunningPackageFinish) {
   std::string folder = target_ / "app";
   ScriptPackage("write Progress=0.5\\n\nsleep 1000\nwrite State=Success\\n\n");
   auto running = StartInstall(url, folder);
-  ASSERT_TRUE(running->WaitForOutput("Progress: 85%\n"));
+  ASSERT_TRUE(running->WaitForOutput("Installing 50%\n"));
 
   running->Signal(SIGINT);
   auto result = running->Finish();
@@ -301,6 +347,91 @@ TEST_F(UnattendedInstall, APackageStillWorkingAfterItsLastLineIsWaitedFor) {
   EXPECT_EQ(result.out.find(waiting, said + 1), std::string::npos) << "said once";
   EXPECT_TRUE(result.out.ends_with(waiting + "Installed Vaelquist in " + folder + "\n"))
       << result.out;
+}
+
+// Piped, each rise of a stage's percentage is a line; download lines name the size when the
+// downloader tells it.
+TEST_F(UnattendedInstall, PipedProgressIsALinePerRise) {
+  std::string package = test::PackageFromProgram("demo-package");
+  std::string url = Serve(package);
+  std::string folder = target_ / "app";
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", static_cast<double>(package.size()) / (1 << 20));
+  const std::regex progress(R"((Downloading|Removing the earlier version|Installing) (\d+)%)"
+                            R"(( \((\d+\.\d) of (\d+\.\d) MiB(, \d+\.\d MiB/s)?\))?)");
+
+  // The second run removes the version the first one installed.
+  for (const char* type : {"-downloadtype=1", "-downloadtype=3"}) {
+    SCOPED_TRACE(type);
+    auto result = Install(url, folder, {type});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Installing Vaelquist into " + folder);
+    std::vector<std::string> stages;  // in the order they were shown
+    std::map<std::string, std::vector<int>> figures;
+    std::vector<std::string> rest;
+    for (std::smatch match; std::getline(lines, line);) {
+      if (!std::regex_match(line, match, progress)) {
+        rest.push_back(line);
+        continue;
+      }
+      if (stages.empty() || stages.back() != match[1])
+        stages.push_back(match[1]);
+      figures[match[1]].push_back(std::stoi(match[2]));
+      if (match[3].matched) {
+        EXPECT_EQ(match[1], "Downloading") << line;
+        EXPECT_EQ(match[5], size) << line;
+      }
+    }
+    for (const auto& [stage, shown] : figures) {
+      EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), std::less_equal<int>()))
+          << stage << " only rises, a line each: " << result.out;
+    }
+    const bool removes = std::string(type) == "-downloadtype=3";
+    const std::vector<std::string> expected =
+        removes
+            ? std::vector<std::string>{"Downloading", "Removing the earlier version", "Installing"}
+            : std::vector<std::string>{"Downloading", "Installing"};
+    EXPECT_EQ(stages, expected) << result.out;
+    ASSERT_FALSE(figures["Downloading"].empty()) << result.out;
+    EXPECT_EQ(figures["Downloading"].back(), 100) << result.out;
+    // The package runner's start, then the demo package's own figures.
+    EXPECT_EQ(figures["Installing"], (std::vector<int>{0, 20, 50, 80, 100})) << result.out;
+    EXPECT_EQ(rest, std::vector<std::string>{"Installed Vaelquist in " + folder}) << result.out;
+  }
+}
+
+// On a terminal one line is rewritten in place and ended before any other line.
+TEST_F(UnattendedInstall, OnATerminalProgressRewritesOneLine) {
+  std::string url = Serve(test::PackageFromProgram("status-child"));
+  std::string folder = target_ / "app";
+  ScriptPackage(
+      "write Progress=0.2\\n\nwrite Message=hello\\n\nwrite Progress=0.6\\n\n"
+      "write State=Success\\n\n");
+
+  auto result = InstallOnTerminal(url, folder);
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  const std::string& out = result.out;
+  const std::string intro = "Installing Vaelquist into " + folder + "\n";
+  ASSERT_TRUE(out.starts_with(intro + "\rDownloading ")) << out;
+  const size_t installing = out.find("\rInstalling ");
+  const size_t message = out.find("Message: hello\n");
+  ASSERT_LT(installing, message) << out;
+  // Every figure replaces the one before on the same line, the first install figure the last
+  // download figure; the line shows its newest figure before the message ends it.
+  const std::string downloads = out.substr(intro.size(), installing - intro.size());
+  const std::string installs = out.substr(installing, message - installing);
+  EXPECT_EQ(
+      std::regex_replace(downloads, std::regex("\rDownloading \\d+%[^\r\n\x1b]*\x1b\\[K"), ""), "")
+      << downloads;
+  EXPECT_EQ(std::regex_replace(installs, std::regex("\rInstalling \\d+%\x1b\\[K"), ""), "\n")
+      << installs;
+  EXPECT_TRUE(installs.ends_with("\rInstalling 20%\x1b[K\n")) << installs;
+  EXPECT_TRUE(out.ends_with("Message: hello\n\rInstalling 60%\x1b[K\nInstalled Vaelquist in " +
+                            folder + "\n"))
+      << out;
 }
 
 }  // namespace

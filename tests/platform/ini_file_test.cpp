@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/text_encoding.h"
+#include "tests/support/lib/replace_counter.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -19,7 +20,9 @@ namespace {
 using platform::FromNativePath;
 using platform::GetPrivateProfileInt;
 using platform::GetPrivateProfileString;
+using platform::ProfileChange;
 using platform::WritePrivateProfileString;
+using platform::WritePrivateProfileValues;
 
 mode_t ModeOf(const std::string& path) {
   struct stat info;
@@ -320,6 +323,86 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
     }
   }
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"shared.ini"});
+}
+
+TEST(IniFile, BatchAppliesEveryChangeInOneReplace) {
+  test::TempDir dir;
+  std::string path = dir / "a.ini";
+  test::WriteFile(path, "; kept\n[Base]\nDistinctId=old\nURL=x\nStale=1\n[Gone]\nk=1\n");
+  std::wstring file = FromNativePath(path);
+  test::ReplaceCounter replaces(dir.Path());
+
+  // Names match without regard to case; a value may be set twice, the last one counts.
+  ASSERT_TRUE(WritePrivateProfileValues(file, {{L"base", L"distinctid", L"new"},
+                                               {L"Base", L"UserId", L""},
+                                               {L"BASE", L"stale", std::nullopt},
+                                               {L"gone", std::nullopt, std::nullopt},
+                                               {L" UninstallInfo ", L" AppName ", L"first"},
+                                               {L"UninstallInfo", L"AppName", L"Quorvane"}}));
+  EXPECT_EQ(test::ReadFile(path),
+            "; kept\n[Base]\nDistinctId=new\nURL=x\nUserId=\n[UninstallInfo]\nAppName=Quorvane\n");
+  EXPECT_EQ(replaces.Take(), 1);
+
+  // A batch that changes nothing writes nothing.
+  ASSERT_TRUE(WritePrivateProfileValues(file, {{L"Base", L"URL", L"x"},
+                                               {L"Base", L"none", std::nullopt},
+                                               {L"None", std::nullopt, std::nullopt}}));
+  ASSERT_TRUE(WritePrivateProfileValues(file, {}));
+  EXPECT_EQ(replaces.Take(), 0);
+
+  // Deletions alone create no file; a batch that also sets a key does.
+  std::wstring missing = FromNativePath(dir / "missing.ini");
+  ASSERT_TRUE(WritePrivateProfileValues(
+      missing, {{L"A", L"k", std::nullopt}, {L"B", std::nullopt, std::nullopt}}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.ini"));
+  ASSERT_TRUE(WritePrivateProfileValues(
+      missing, {{L"A", L"k", std::nullopt}, {L"A", L"j", L"1"}, {L"B", L"k", L"2"}}));
+  EXPECT_EQ(test::ReadFile(dir / "missing.ini"), "[A]\nj=1\n[B]\nk=2\n");
+  EXPECT_EQ(replaces.Take(), 1);
+}
+
+TEST(IniFile, OneRefusedChangeRefusesTheBatch) {
+  test::TempDir dir;
+  std::string path = dir / "a.ini";
+  test::WriteFile(path, "[A]\nk=1\n");
+  std::wstring file = FromNativePath(path);
+  const ProfileChange refused[] = {
+      {L"A", L"k", L"x\n[Evil]\nrun=1"},
+      {L"A", L"k=v", L"1"},
+      {L"A]x", L"k", L"1"},
+      {L"", L"k", L"1"},
+      {L"A", L"", L"1"},
+      {L"A", L";k", L"1"},
+      {L"A", L"[k", L"1"},
+      {L"A\nB", std::nullopt, std::nullopt},
+  };
+  for (const ProfileChange& change : refused) {
+    SCOPED_TRACE(platform::WideToUtf8(change.section + L"/" + change.key.value_or(L"-")));
+    errno = 0;
+    // Good changes on either side of it are not written either.
+    EXPECT_FALSE(WritePrivateProfileValues(file, {{L"A", L"k", L"2"}, change, {L"B", L"j", L"3"}}));
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(test::ReadFile(path), "[A]\nk=1\n");
+  }
+}
+
+TEST(IniFile, BatchHandlesALinkAtTheNameAsTold) {
+  test::TempDir dir;
+  std::string target = dir / "real.ini";
+  std::string path = dir / "set.ini";
+  const std::vector<ProfileChange> changes = {{L"A", L"k", L"2"}, {L"A", L"secret", std::nullopt}};
+  for (auto link : {platform::LinkAtName::kFollow, platform::LinkAtName::kReplace}) {
+    bool follow = link == platform::LinkAtName::kFollow;
+    SCOPED_TRACE(follow ? "follow" : "replace");
+    test::WriteFile(target, "[A]\nsecret=1\n");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("real.ini", path);
+
+    ASSERT_TRUE(WritePrivateProfileValues(FromNativePath(path), changes, link));
+    EXPECT_EQ(std::filesystem::is_symlink(path), follow);
+    EXPECT_EQ(test::ReadFile(path), "[A]\nk=2\n");
+    EXPECT_EQ(test::ReadFile(target), follow ? "[A]\nk=2\n" : "[A]\nsecret=1\n");
+  }
 }
 
 }  // namespace

@@ -49,7 +49,30 @@ TEST(UserRegistry, DeletingWithoutAFileCreatesNothing) {
   test::ScopedEnv configHome("XDG_CONFIG_HOME", dir.Path());
   EXPECT_TRUE(platform::DeleteUserRegistryValue(kKey, L"InstallPath"));
   EXPECT_TRUE(platform::DeleteUserRegistryKey(kKey));
+  EXPECT_TRUE(platform::WriteUserRegistryValues(kKey, {{L"InstallPath", std::nullopt}}));
   EXPECT_FALSE(platform::PathExists(platform::FromNativePath(dir / "KelToriSoft")));
+}
+
+// Several values of one record are stored together or not at all.
+TEST(UserRegistry, ValuesWrittenTogetherAreStoredAllOrNone) {
+  test::TempDir dir;
+  test::ScopedEnv configHome("XDG_CONFIG_HOME", dir / "config");
+  std::string file = dir / "config/KelToriSoft/registry.ini";
+  ASSERT_TRUE(platform::WriteUserRegistryValues(
+      kKey, {{L"InstallPath", L" /opt/Quorvane "}, {L"UnInstallEp", L"/opt/Quorvane/u.ep"}}));
+  EXPECT_EQ(test::ReadFile(file),
+            "[Software\\KelToriSoft\\Quorvane]\nInstallPath=\" /opt/Quorvane \"\n"
+            "UnInstallEp=\"/opt/Quorvane/u.ep\"\n");
+
+  // One value that cannot be stored keeps the other from being stored.
+  EXPECT_FALSE(platform::WriteUserRegistryValues(
+      kKey, {{L"InstallPath", L"/srv/Quorvane"}, {L"UnInstallEp", L"two\nlines"}}));
+  EXPECT_EQ(platform::ReadUserRegistryValue(kKey, L"InstallPath"), L" /opt/Quorvane ");
+
+  ASSERT_TRUE(platform::WriteUserRegistryValues(
+      kKey, {{L"installpath", L"/srv/Quorvane"}, {L"UnInstallEp", std::nullopt}}));
+  EXPECT_EQ(test::ReadFile(file),
+            "[Software\\KelToriSoft\\Quorvane]\nInstallPath=\"/srv/Quorvane\"\n");
 }
 
 }  // namespace

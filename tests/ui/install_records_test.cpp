@@ -16,6 +16,7 @@
 #include "platform/text_encoding.h"
 #include "platform/user_registry.h"
 #include "tests/support/lib/other_user.h"
+#include "tests/support/lib/replace_counter.h"
 #include "tests/support/lib/scoped_env.h"
 #include "tests/support/lib/stderr_capture.h"
 #include "tests/test_util.h"
@@ -303,6 +304,41 @@ TEST_F(InstallRecordsTest, InstallInfoKeepsOtherLinesOfSetIni) {
   std::string again = test::ReadFile(dir_ / "app/set.ini");
   EXPECT_EQ(again.size(), after.size());
   EXPECT_EQ(again.substr(0, again.find("DeviceID")), after.substr(0, after.find("DeviceID")));
+}
+
+// One installation writes each file once: the write after the package ran replaces only a
+// file the package changed, and gives it the values of the first write back.
+TEST_F(InstallRecordsTest, InstallInfoWrittenAgainReplacesOnlyWhatThePackageChanged) {
+  std::wstring installDir = Folder("app");
+  Folder("roaming/KelToriData/Quorvane");
+  test::ReplaceCounter setIniReplaces(dir_ / "app", "set.ini");
+  test::ReplaceCounter stampReplaces(dir_ / "roaming/KelToriData/Quorvane", "KTAnalytics.ini");
+  InstallRecords records;
+  ASSERT_TRUE(records.WriteInstallInfo(installDir).analyticsWritten);
+  EXPECT_EQ(setIniReplaces.Take(), 1);
+  EXPECT_EQ(stampReplaces.Take(), 1);
+  const std::string written = test::ReadFile(dir_ / "app/set.ini");
+  const std::string stamp = test::ReadFile(dir_ / "roaming/KelToriData/Quorvane/KTAnalytics.ini");
+
+  InstallInfoResult again = records.WriteInstallInfo(installDir);
+  EXPECT_TRUE(again.setIniWritten && again.analyticsWritten);
+  EXPECT_EQ(setIniReplaces.Take(), 0);
+  EXPECT_EQ(stampReplaces.Take(), 0);
+
+  // The package brought a set.ini of its own.
+  File("app/set.ini", "[Install]\nAppName=Packaged\nChannel=beta\n");
+  ASSERT_TRUE(records.WriteInstallInfo(installDir).setIniWritten);
+  EXPECT_EQ(setIniReplaces.Take(), 1);
+  EXPECT_EQ(stampReplaces.Take(), 0);
+  const std::string restored = test::ReadFile(dir_ / "app/set.ini");
+  EXPECT_NE(restored.find("Channel=beta\n"), std::string::npos) << restored;
+  for (const char* key : {"AppName=", "APPStore=", "DeviceID=", "KTAnalyticsIni="}) {
+    const size_t at = written.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::string line = written.substr(at, written.find('\n', at) - at + 1);
+    EXPECT_NE(restored.find(line), std::string::npos) << line << " in " << restored;
+  }
+  EXPECT_EQ(test::ReadFile(dir_ / "roaming/KelToriData/Quorvane/KTAnalytics.ini"), stamp);
 }
 
 TEST_F(InstallRecordsTest, AnalyticsFolderThatCannotBeCreatedSkipsOnlyItsEntries) {
