@@ -111,6 +111,7 @@ void CurlClient::DiscardPart() {
   record_.reset();
   recordFile_.Remove();
   received_ = 0;
+  bestPartSize_ = 0;
 }
 
 int CurlClient::Start() {
@@ -127,6 +128,7 @@ int CurlClient::Start() {
   if (result == 0) {
     record_.reset();
     recordFile_.Remove();
+    bestPartSize_ = 0;  // a retry after a checksum mismatch starts a new part
   }
   KT_LOG(L"CurlClient::Start", __LINE__, L"end download\r\n");
   return result;

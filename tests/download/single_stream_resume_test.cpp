@@ -52,15 +52,21 @@ std::string Unescaped(std::string value) {
 const std::vector<std::string> kSuccess = {"1001 1 ", "1003 0 LibCurl"};
 
 // A rate-limited nginx serving one package of 32 MiB, and the fetch tool run against it;
-// the first run is killed once its part holds half the package.
+// the first run is killed once its part holds half the package. Under /slow/ every byte
+// comes at 16 MB/s; under /tail/ the first half comes at full speed and the rest slowly,
+// so that what a killed run had on its way (the server may send a second's worth ahead)
+// is small and does not depend on how busy the machine is.
 class KilledRun : public testing::Test {
  protected:
   KilledRun() {
     server_.AddFile(Path(), content_);
     server_.AddFile(PlainPath(), content_);
+    server_.AddFile(Path("/tail/"), content_);
   }
 
-  std::string Path() const { return "/slow/" + test::Md5Hex(content_) + "/setup.exe"; }
+  std::string Path(const std::string& location = "/slow/") const {
+    return location + test::Md5Hex(content_) + "/setup.exe";
+  }
   std::string PlainPath() const { return "/slow/plain/setup.exe"; }
   std::string SavePath() const { return dir_ / "setup.exe"; }
   std::string PartPath() const { return SavePath() + ".part"; }
@@ -103,18 +109,19 @@ class KilledRun : public testing::Test {
   }
 
   const std::string content_ = test::PatternContent(32 * kMiB, 21);
-  NginxServer server_{{.locations = "location /slow/ { limit_rate 16m; }"}};
+  NginxServer server_{{.locations = "location /slow/ { limit_rate 16m; }\n"
+                                    "location /tail/ { limit_rate_after 16m; limit_rate 256k; }"}};
   test::TempDir dir_;
 };
 
 TEST_F(KilledRun, NextRunResumesTheSameEntity) {
-  const int64_t kept = KillAtHalf(Path());
+  const int64_t kept = KillAtHalf(Path("/tail/"));
   const auto record = ResumeRecord(SavePath()).Load();
   ASSERT_TRUE(record) << "the record was stored before the first byte";
   EXPECT_EQ(record->checksum, test::Md5Hex(content_));
   EXPECT_EQ(record->length, static_cast<int64_t>(content_.size()));
 
-  const test::ProgramResult second = Fetch(Path());
+  const test::ProgramResult second = Fetch(Path("/tail/"));
   EXPECT_EQ(second.exitCode, 0) << second.out;
   EXPECT_EQ(EventLines(second.out), kSuccess);
   ExpectPackageInPlace();
@@ -126,6 +133,7 @@ TEST_F(KilledRun, NextRunResumesTheSameEntity) {
   EXPECT_EQ(Unescaped(log[1].ifRange), record->IfRange());
   EXPECT_FALSE(log[1].ifRange.empty());
   EXPECT_EQ(log[1].status, 206);
+  EXPECT_EQ(log[1].bodyBytes, static_cast<int64_t>(content_.size()) - kept);
   EXPECT_EQ(log[1].connectionRequest, 1) << "one request in the second run";
   const double sent = static_cast<double>(log[0].bodyBytes + log[1].bodyBytes);
   EXPECT_LE(sent / static_cast<double>(content_.size()), 1.02) << sent << " bytes sent";
