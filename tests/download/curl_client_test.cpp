@@ -136,6 +136,22 @@ TEST(CurlClient, SizeTestAndProbeFailures) {
   }
 }
 
+// An answer that names no length (here nginx's server-side includes, sent chunked) is not
+// stored; the separate probes are asked instead, and they find no length either.
+TEST(CurlClient, AnswerWithoutALengthFallsBackToTheProbes) {
+  NginxServer server({.locations = "location /chunked/ { ssi on; ssi_types *; }"});
+  server.AddFile("/chunked/pkg.exe", test::PatternContent(2 * kMiB, 18));
+  ClientSetup setup(server.Url("/chunked/pkg.exe"));
+
+  EXPECT_EQ(setup.client.Start(), CurlClient::kSizeUnknownOrSmall);
+  EXPECT_FALSE(fs::exists(setup.partPath));
+  const auto log = server.WaitForAccessLog(4);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].method, "GET");
+  for (size_t i = 1; i < log.size(); ++i)
+    EXPECT_EQ(log[i].method, "HEAD") << i;
+}
+
 TEST(CurlClient, ResumesFromTheExistingPartFile) {
   const std::string content = test::PatternContent(4 * kMiB, 4);
   // Slow enough for a few progress evaluations.
