@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 
 #include "download/checksum.h"
@@ -63,8 +62,12 @@ struct CCurlDownloader::Shared {
 
 CCurlDownloader::CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath)
     : shared_(std::make_shared<Shared>(std::move(callback), std::move(url), std::move(savePath))) {
-  // A new downloader never resumes the transfer of an older one.
-  std::remove(Utils::ToNarrow(shared_->savePath + L".part", platform::kCodePageAnsi).c_str());
+  // A new downloader resumes an older one's part only when its record vouches for it.
+  shared_->client.AdoptEarlierPart();
+}
+
+DownloadProgress CCurlDownloader::Progress() const {
+  return shared_->client.Progress();
 }
 
 CCurlDownloader::~CCurlDownloader() {
@@ -97,7 +100,9 @@ void CCurlDownloader::RunControl(Shared& shared) {
   while (code != 0) {
     if (shared.Stopping())
       return;  // destroyed: nobody is listening any more
-    budget -= code == kPartialFileCode ? 1 : 2;
+    // An attempt that brought new bytes costs nothing but the pause.
+    if (!shared.client.LastStartProgressed())
+      budget -= code == kPartialFileCode ? 1 : 2;
     if (budget <= 0) {
       shared.gate.Report(DL_CODE_FAIL, code, kLibCurl);
       return;
@@ -111,12 +116,18 @@ void CCurlDownloader::RunControl(Shared& shared) {
 }
 
 void CCurlDownloader::FinishWithChecksum(Shared& shared) {
+  const std::string expected = Utils::GetUrlMd5(shared.client.RealUrl());
+  // The digest computed while the bytes arrived; the file is read only when there is none.
+  const std::string& streamed = shared.client.StreamedDigest();
   const Utils::PackageCheck check =
-      Utils::CheckPackage(Utils::GetUrlMd5(shared.client.RealUrl()),
-                          Utils::ToNarrow(shared.savePath, platform::kCodePageAnsi));
+      streamed.empty()
+          ? Utils::CheckPackage(expected, Utils::ToNarrow(shared.savePath, platform::kCodePageAnsi))
+          : Utils::CheckDigest(expected, streamed);
   if (check == Utils::PackageCheck::kMismatch) {
-    // The package stays where it is: the owner deletes it on failure, a retry replaces it.
-    shared.gate.Report(DL_CODE_NOTICE, 0.0, L"curl文件md5校验失败");
+    // The package stays where it is: the owner deletes it on failure, a retry fetches it
+    // afresh (the part was moved into place and its record removed).
+    shared.gate.Report(DL_CODE_NOTICE, 0.0,
+                       Utils::IntegrityNotice(L"curl", Utils::DigestKindOf(expected)));
     if (shared.retried) {
       shared.gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
     } else {

@@ -1,6 +1,7 @@
 // The single-stream downloader: one HTTP(S) transfer through CurlClient on a control thread
-// of its own, retried with resumption, then checked against the MD5 carried in the final
-// address.
+// of its own, retried with resumption, then checked against the digest (MD5 or SHA-256)
+// the final address carries. Retries that bring new bytes do not spend the retry budget.
+// A part left by an earlier run is resumed when its resume record vouches for it.
 //
 // Reports, in order: DL_CODE_START, DL_CODE_PROGRESS while bytes arrive, a DL_CODE_NOTICE
 // about the checksum when there is one, and last exactly one of DL_CODE_SUCCESS,
@@ -34,6 +35,8 @@ class CCurlDownloader : public CDownloader {
   // previous run's thread first, unless called on that very thread (the retry restart):
   // then that run ends on its own.
   void start() override;
+  // The bytes of the package on disk (a part resumed from an earlier run included).
+  DownloadProgress Progress() const override;
 
  private:
   struct Shared;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "download/resume_record.h"
 #include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
 #include "tests/servers/fault_server.h"
@@ -74,19 +75,19 @@ TEST(CurlClient, ProbesFollowRedirectsAndReadTheLength) {
   server.AddFile(final, content);
   CurlClient client(L"", L"", nullptr);
 
-  CurlEasyHandle head = client.Head(server.Url("/short"));
+  CURL* head = client.Head(server.Url("/short"));
   ASSERT_TRUE(head);
-  EXPECT_EQ(EffectiveUrl(head.get()), server.Url(final));
-  EXPECT_EQ(client.GetDownloadFileLength(head.get()), static_cast<double>(content.size()));
+  EXPECT_EQ(EffectiveUrl(head), server.Url(final));
+  EXPECT_EQ(client.GetDownloadFileLength(head), static_cast<double>(content.size()));
   EXPECT_EQ(client.GetRealUrl_Str(server.Url("/short")), server.Url(final));
   EXPECT_EQ(client.GetDownloadFileLength_Str(server.Url(final)),
             static_cast<double>(content.size()));
   // Not followed here: the length of the redirect's own answer.
   EXPECT_LT(client.GetDownloadFileLength_Str(server.Url("/short")), 1000.0);
 
-  CurlEasyHandle missing = client.Head(server.Url("/missing.exe"));
+  CURL* missing = client.Head(server.Url("/missing.exe"));
   ASSERT_TRUE(missing);
-  EXPECT_EQ(client.GetDownloadFileLength(missing.get()), -1.0);
+  EXPECT_EQ(client.GetDownloadFileLength(missing), -1.0);
   // The length announced for the error page, whatever the status.
   EXPECT_GT(client.GetDownloadFileLength_Str(server.Url("/missing.exe")), 0.0);
 
@@ -94,8 +95,12 @@ TEST(CurlClient, ProbesFollowRedirectsAndReadTheLength) {
   EXPECT_EQ(client.GetRealUrl_Str(closed), closed);
   EXPECT_EQ(client.GetDownloadFileLength_Str(closed), -1.0);
 
-  for (const auto& entry : server.WaitForAccessLog(6))
+  const auto log = server.WaitForAccessLog(8);
+  ASSERT_EQ(log.size(), 8u);
+  for (const auto& entry : log) {
     EXPECT_EQ(entry.method, "HEAD") << entry.uri << ": probes carry no body";
+    EXPECT_EQ(entry.connection, log[0].connection) << entry.uri << ": the client's one handle";
+  }
 }
 
 TEST(CurlClient, SizeTestAndProbeFailures) {
@@ -115,20 +120,36 @@ TEST(CurlClient, SizeTestAndProbeFailures) {
     test::WriteFile(setup.savePath, "an older package");
     EXPECT_EQ(setup.client.Start(), c.result) << c.path;
     EXPECT_FALSE(fs::exists(setup.partPath)) << c.path << ": never left behind";
+    EXPECT_EQ(setup.client.Progress().received, c.result == 0 ? static_cast<int64_t>(kMiB) : 0);
     if (c.result == 0) {
       EXPECT_EQ(test::ReadFile(setup.savePath), test::ReadFile(server.DocRoot() + c.path))
           << "the old file was replaced";
     }
   }
-  // Only the 1 MiB package was ever asked for with GET.
-  int gets = 0;
-  for (const auto& entry : server.WaitForAccessLog(7)) {
-    if (entry.method == "GET") {
-      ++gets;
-      EXPECT_EQ(entry.uri, "/exact.exe");
-    }
+  // One GET each, which also told the size: no separate probe, and nothing of the small
+  // package or the error page was stored.
+  const auto log = server.WaitForAccessLog(3);
+  ASSERT_EQ(log.size(), 3u);
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].method, "GET");
+    EXPECT_EQ(log[i].uri, cases[i].path);
   }
-  EXPECT_EQ(gets, 1);
+}
+
+// An answer that names no length (here nginx's server-side includes, sent chunked) is not
+// stored; the separate probes are asked instead, and they find no length either.
+TEST(CurlClient, AnswerWithoutALengthFallsBackToTheProbes) {
+  NginxServer server({.locations = "location /chunked/ { ssi on; ssi_types *; }"});
+  server.AddFile("/chunked/pkg.exe", test::PatternContent(2 * kMiB, 18));
+  ClientSetup setup(server.Url("/chunked/pkg.exe"));
+
+  EXPECT_EQ(setup.client.Start(), CurlClient::kSizeUnknownOrSmall);
+  EXPECT_FALSE(fs::exists(setup.partPath));
+  const auto log = server.WaitForAccessLog(4);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].method, "GET");
+  for (size_t i = 1; i < log.size(); ++i)
+    EXPECT_EQ(log[i].method, "HEAD") << i;
 }
 
 TEST(CurlClient, ResumesFromTheExistingPartFile) {
@@ -144,12 +165,13 @@ TEST(CurlClient, ResumesFromTheExistingPartFile) {
 
   EXPECT_EQ(test::ReadFile(setup.savePath), content);
   EXPECT_FALSE(fs::exists(setup.partPath));
-  auto log = server.WaitForAccessLog(2);
-  ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0].method, "HEAD");
-  EXPECT_EQ(log[1].range, "bytes=3145728-");
-  EXPECT_EQ(log[1].status, 206);
-  EXPECT_EQ(log[1].bodyBytes, static_cast<int64_t>(kMiB));
+  auto log = server.WaitForAccessLog(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].method, "GET");
+  EXPECT_EQ(log[0].range, "bytes=3145728-");
+  EXPECT_EQ(log[0].ifRange, "") << "no record vouches for the part";
+  EXPECT_EQ(log[0].status, 206);
+  EXPECT_EQ(log[0].bodyBytes, static_cast<int64_t>(kMiB));
 
   std::lock_guard lock(hook.mutex);
   ASSERT_FALSE(hook.calls.empty());
@@ -177,7 +199,7 @@ TEST(CurlClient, DroppedTransferKeepsItsBytesAndResumes) {
   ASSERT_EQ(gets.size(), 2u);
   EXPECT_EQ(gets[0].range, "");
   EXPECT_EQ(gets[1].range, "bytes=300000-");
-  EXPECT_EQ(server.Requests("HEAD").size(), 1u) << "a retry does not probe again";
+  EXPECT_TRUE(server.Requests("HEAD").empty()) << "the first answer told the size";
 
   server.Script("GET", {FaultServer::Behaviour::Drop(1000)});
   EXPECT_EQ(setup->client.Start(), CURLE_PARTIAL_FILE);
@@ -189,10 +211,11 @@ TEST(CurlClient, DroppedTransferKeepsItsBytesAndResumes) {
 
 TEST(CurlClient, TransferFailures) {
   FaultServer server(test::PatternContent(2 * kMiB, 6));
-  server.Script("GET", {FaultServer::Behaviour::Status(503)});
+  server.Script("GET", {FaultServer::Behaviour::Drop(1000), FaultServer::Behaviour::Status(503)});
   {
     ClientSetup setup(server.Url("/pkg.exe"));
-    EXPECT_EQ(setup.client.Start(), CURLE_HTTP_RETURNED_ERROR);
+    EXPECT_EQ(setup.client.Start(), CURLE_PARTIAL_FILE);
+    EXPECT_EQ(setup.client.Start(), CURLE_HTTP_RETURNED_ERROR) << "once the package is known";
   }
   {
     test::TempDir dir;
@@ -223,23 +246,25 @@ TEST(CurlClient, InvalidCertificateFailsTheProbe) {
 
 TEST(CurlClient, StopEndsAStalledProbeOrTransfer) {
   struct Case {
-    const char* method;
+    const char* name;
+    FaultServer::Behaviour behaviour;
     int result;
   } cases[] = {
-      {"HEAD", CurlClient::kSizeUnknownOrSmall},
-      {"GET", CURLE_ABORTED_BY_CALLBACK},
+      {"no answer yet", FaultServer::Behaviour::Silent(), CurlClient::kSizeUnknownOrSmall},
+      {"in the body", FaultServer::Behaviour::Stall(100000, std::chrono::hours(1)),
+       CURLE_ABORTED_BY_CALLBACK},
   };
   for (const auto& c : cases) {
     FaultServer server(test::PatternContent(2 * kMiB, 8));
-    server.Script(c.method, {FaultServer::Behaviour::Stall(100000, std::chrono::hours(1))});
+    server.Script("GET", {c.behaviour});
     ClientSetup setup(server.Url("/pkg.exe"));
     int result = 0;
     std::thread worker([&] { result = setup.client.Start(); });
-    while (server.Requests(c.method).empty())
+    while (server.Requests("GET").empty())
       std::this_thread::sleep_for(10ms);
     setup.client.Stop();
     worker.join();  // would wait an hour without the stop
-    EXPECT_EQ(result, c.result) << c.method;
+    EXPECT_EQ(result, c.result) << c.name;
   }
 }
 
@@ -321,6 +346,129 @@ TEST(CurlClient, EncodedBodyIsRefused) {
   }
 }
 
+// What the report hook was told, for the test that sets it.
+struct Reported {
+  static void Hook(const std::wstring& name, const std::wstring& reason) {
+    std::lock_guard lock(mutex);
+    reasons.push_back(name + L":" + reason);
+  }
+  static std::mutex mutex;
+  static std::vector<std::wstring> reasons;
+};
+std::mutex Reported::mutex;
+std::vector<std::wstring> Reported::reasons;
+
+// A download that cannot begin tells why once, from the one answer it got (or the lack of
+// one), as the size probes did; a package too small is no failure of the server.
+TEST(CurlClient, FailedFirstContactIsReportedOnce) {
+  NginxServer server;
+  server.AddFile("/small.exe", test::PatternContent(kMiB - 1, 14));
+  server.AddFile("/pkg.exe", test::PatternContent(kMiB, 15));
+  const std::wstring reason = L"下载失败原因:1.获取文件大小的状态码为=";
+  struct Case {
+    std::string url;
+    int result;
+    std::vector<std::wstring> reports;
+  } cases[] = {
+      {server.Url("/missing.exe"), CurlClient::kSizeUnknownOrSmall, {reason + L"404；"}},
+      {"http://127.0.0.1:1/pkg.exe", CurlClient::kSizeUnknownOrSmall, {reason + L"0；"}},
+      {server.Url("/small.exe"), CurlClient::kSizeUnknownOrSmall, {}},
+      {server.Url("/pkg.exe"), 0, {}},
+  };
+  CurlClient::SetReportHook(&Reported::Hook);
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(Reported::mutex);
+      Reported::reasons.clear();
+    }
+    ClientSetup setup(c.url);
+    EXPECT_EQ(setup.client.Start(), c.result) << c.url;
+    std::lock_guard lock(Reported::mutex);
+    EXPECT_EQ(Reported::reasons, c.reports) << c.url;
+  }
+  CurlClient::SetReportHook(nullptr);
+}
+
+// Within a run, a retry of a package whose entity is recorded (a strong validator) asks
+// with If-Range; a server that no longer has that entity sends it whole, which is taken
+// from byte 0 in that same answer. The digest follows the bytes either way.
+TEST(CurlClient, RecordedEntityIsResumedWithIfRange) {
+  const std::string content = test::PatternContent(2 * kMiB, 16);
+  const std::string md5 = test::Md5Hex(content);
+  struct Case {
+    const char* name;
+    std::string etag;       // sent with the first answer
+    std::string laterEtag;  // sent with the later ones
+    bool recorded;
+  } cases[] = {
+      {"same entity", "\"v1\"", "\"v1\"", true},
+      {"changed entity", "\"v1\"", "\"v2\"", true},
+      {"weak validator", "W/\"v1\"", "W/\"v1\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultServer server(content);
+    server.SetValidators(c.etag, "");
+    server.Script("GET", {FaultServer::Behaviour::Drop(300000)});
+    ClientSetup setup(server.Url("/path/" + md5 + "/pkg.exe"));
+
+    EXPECT_EQ(setup.client.Start(), CURLE_PARTIAL_FILE);
+    EXPECT_EQ(fs::exists(setup.savePath + ".resume"), c.recorded);
+    server.SetValidators(c.laterEtag, "");
+    EXPECT_EQ(setup.client.Start(), 0);
+
+    EXPECT_TRUE(test::ReadFile(setup.savePath) == content) << "the package differs";
+    EXPECT_FALSE(fs::exists(setup.savePath + ".resume")) << "removed with the package in place";
+    EXPECT_EQ(setup.client.StreamedDigest(), md5);
+    const auto gets = server.Requests("GET");
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(gets[1].range, "bytes=300000-");
+    EXPECT_EQ(gets[1].ifRange, c.recorded ? c.etag : "");
+  }
+}
+
+// A part an earlier run left is resumed only for the entity its record names; the kept
+// bytes are hashed from the disk. An answer for another entity is refused, part and record
+// go, and the next attempt starts from zero.
+TEST(CurlClient, EarlierPartIsResumedOnlyForItsEntity) {
+  const std::string content = test::PatternContent(2 * kMiB, 17);
+  const std::string md5 = test::Md5Hex(content);
+  const int64_t size = static_cast<int64_t>(content.size());
+  struct Case {
+    const char* name;
+    ResumeRecord::Entity entity;
+    bool resumed;
+  } cases[] = {
+      {"same entity", {md5, size, "\"v1\"", ""}, true},
+      {"other checksum", {test::Md5Hex("other"), size, "\"v1\"", ""}, false},
+      {"other length", {md5, size + 1, "\"v1\"", ""}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultServer server(content);
+    server.SetValidators("\"v1\"", "");
+    ClientSetup setup(server.Url("/path/" + md5 + "/pkg.exe"));
+    test::WriteFile(setup.partPath, content.substr(0, 300000));
+    ASSERT_TRUE(ResumeRecord(setup.savePath).Store(c.entity));
+    setup.client.AdoptEarlierPart();
+    EXPECT_EQ(setup.client.Progress().received, 300000);
+
+    if (!c.resumed) {
+      EXPECT_EQ(setup.client.Start(), CURLE_WRITE_ERROR);
+      EXPECT_FALSE(fs::exists(setup.partPath));
+      EXPECT_FALSE(fs::exists(setup.savePath + ".resume"));
+    }
+    EXPECT_EQ(setup.client.Start(), 0);
+    EXPECT_TRUE(test::ReadFile(setup.savePath) == content) << "the package differs";
+    EXPECT_EQ(setup.client.StreamedDigest(), md5);
+    const auto gets = server.Requests("GET");
+    ASSERT_EQ(gets.size(), c.resumed ? 1u : 2u);
+    EXPECT_EQ(gets[0].range, "bytes=300000-");
+    EXPECT_EQ(gets[0].ifRange, "\"v1\"");
+    EXPECT_EQ(gets.back().range, c.resumed ? "bytes=300000-" : "");
+  }
+}
+
 // Lowers the stall limit for one test and puts it back.
 class StallLimit {
  public:
@@ -336,12 +484,11 @@ TEST(CurlClient, StalledServerTimesOut) {
     const char* name;
     const char* method;
     FaultServer::Behaviour behaviour;
-    size_t heads;  // probes made: a stalled one ends the attempt
+    size_t heads;  // separate probes made
     size_t gets;
   } cases[] = {
-      {"silent probe", "HEAD", FaultServer::Behaviour::Silent(), 1, 0},
-      {"silent transfer", "GET", FaultServer::Behaviour::Silent(), 1, 1},
-      {"trickled transfer", "GET", FaultServer::Behaviour::Trickle(2s), 1, 1},
+      {"silent server", "GET", FaultServer::Behaviour::Silent(), 0, 1},
+      {"trickled transfer", "GET", FaultServer::Behaviour::Trickle(2s), 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,14 +513,14 @@ TEST(CurlClient, RedirectChainsStopAtTen) {
   server.AddFile("/pkg.exe", test::PatternContent(2 * kMiB, 13));
   CurlClient client(L"", L"", nullptr);
 
-  CurlEasyHandle ten = client.Head(server.Url("/hop/9"));
+  CURL* ten = client.Head(server.Url("/hop/9"));
   ASSERT_TRUE(ten);
-  EXPECT_EQ(EffectiveUrl(ten.get()), server.Url("/pkg.exe"));
+  EXPECT_EQ(EffectiveUrl(ten), server.Url("/pkg.exe"));
   EXPECT_EQ(client.GetRealUrl_Str(server.Url("/hop/9")), server.Url("/pkg.exe"));
 
-  CurlEasyHandle eleven = client.Head(server.Url("/hop/10"));
+  CURL* eleven = client.Head(server.Url("/hop/10"));
   ASSERT_TRUE(eleven);
-  EXPECT_NE(EffectiveUrl(eleven.get()), server.Url("/pkg.exe"));
+  EXPECT_NE(EffectiveUrl(eleven), server.Url("/pkg.exe"));
   EXPECT_EQ(client.GetRealUrl_Str(server.Url("/hop/10")), server.Url("/hop/10"));
 
   ClientSetup setup(server.Url("/hop/10"));

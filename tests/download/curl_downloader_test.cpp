@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "download/downloader_factory.h"
+#include "download/package_digest.h"
+#include "download/resume_record.h"
 #include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
 #include "tests/servers/fault_server.h"
@@ -33,7 +35,14 @@ constexpr int FAIL = DL_CODE_FAIL;
 constexpr int RETRY = DL_CODE_RETRY;
 constexpr int NOTICE = DL_CODE_NOTICE;
 const std::wstring kFileMismatch = L"curl文件md5校验失败";
+const std::wstring kSha256Mismatch = L"curl文件sha256校验失败";
 const std::wstring kNoChecksum = L"curl获取url-md5失败";
+
+std::string Sha256Hex(const std::string& content) {
+  Utils::PackageDigest digest(Utils::DigestKind::kSha256);
+  digest.Update(content.data(), content.size());
+  return digest.Finish();
+}
 
 std::string Upper(std::string text) {
   for (char& c : text)
@@ -68,6 +77,7 @@ TEST(CCurlDownloader, ChecksumFromTheFinalAddress) {
   const std::string content = test::PatternContent(kMiB, 11);  // exactly 1 MiB passes
   const std::string md5 = test::Md5Hex(content);
   const std::string other = test::Md5Hex("something else");
+  const std::string sha256 = Sha256Hex(content);
   struct Case {
     const char* name;
     std::string folder;  // the segment before the file name in the final address
@@ -84,6 +94,16 @@ TEST(CCurlDownloader, ChecksumFromTheFinalAddress) {
        {START, NOTICE, RETRY, START, NOTICE, FAIL},
        {L"", kFileMismatch, L"LibCurl", L"", kFileMismatch, L"LibCurl"}},
       {"four characters", "abcd", {START, NOTICE, SUCCESS}, {L"", kNoChecksum, L"LibCurl"}},
+      {"sha256 match", sha256, {START, SUCCESS}, {L"", L"LibCurl"}},
+      {"sha256 upper case",
+       Upper(sha256),
+       {START, NOTICE, RETRY, START, NOTICE, FAIL},
+       {L"", kSha256Mismatch, L"LibCurl", L"", kSha256Mismatch, L"LibCurl"}},
+      {"sha256 mismatch",
+       Sha256Hex("something else"),
+       {START, NOTICE, RETRY, START, NOTICE, FAIL},
+       {L"", kSha256Mismatch, L"LibCurl", L"", kSha256Mismatch, L"LibCurl"}},
+      {"63 characters", sha256.substr(1), {START, NOTICE, SUCCESS}, {L"", kNoChecksum, L"LibCurl"}},
   };
   std::string locations;
   for (const auto& c : cases) {
@@ -164,11 +184,12 @@ TEST(CCurlDownloader, UnusablePackagesFailAfterTheBudget) {
     EXPECT_EQ(events[1].text, L"LibCurl") << path;
     EXPECT_FALSE(fs::exists(setup.savePath + ".part")) << path;
   }
-  // Six attempts (a -998 costs 2 of 12), three probes each, and never a GET.
-  auto log = server.WaitForAccessLog(36);
-  EXPECT_EQ(log.size(), 36u);
+  // Six attempts each (a -998 costs 2 of 12), one GET apiece that told the size; the small
+  // package's body was not stored.
+  auto log = server.WaitForAccessLog(12);
+  EXPECT_EQ(log.size(), 12u);
   for (const auto& entry : log)
-    EXPECT_EQ(entry.method, "HEAD");
+    EXPECT_EQ(entry.method, "GET");
 }
 
 TEST(CCurlDownloader, EmptySavePathFailsAtOnce) {
@@ -186,7 +207,8 @@ TEST(CCurlDownloader, EmptySavePathFailsAtOnce) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
-// The retry budget: 12, a partial file (18) costs 1, any other code 2, 500 ms apart.
+// The retry budget: 12; an attempt that brought no new bytes costs 1 for a partial file
+// (18) and 2 for any other code; one that did costs nothing. Attempts are 500 ms apart.
 struct BudgetCase {
   const char* name;
   std::vector<FaultServer::Behaviour> script;  // for the GETs; later ones are served
@@ -217,7 +239,7 @@ TEST_P(CCurlDownloaderBudget, RetriesResumeUntilTheBudgetIsSpent) {
   EXPECT_EQ(events[1].text, L"LibCurl");
   auto gets = server.Requests("GET");
   EXPECT_EQ(gets.size(), c.gets);
-  EXPECT_EQ(server.Requests("HEAD").size(), 1u) << "probed once, then only resumed";
+  EXPECT_TRUE(server.Requests("HEAD").empty()) << "the first answer told the size";
   if (c.finalCode == SUCCESS) {
     EXPECT_EQ(test::ReadFile(setup.savePath), content) << "the resumed pieces fit together";
   }
@@ -240,29 +262,41 @@ std::vector<FaultServer::Behaviour> Then(std::vector<FaultServer::Behaviour> fir
   return first;
 }
 
+std::vector<FaultServer::Behaviour> After(FaultServer::Behaviour first,
+                                          std::vector<FaultServer::Behaviour> rest) {
+  rest.insert(rest.begin(), first);
+  return rest;
+}
+
 const auto kDrop = FaultServer::Behaviour::Drop(65536);
+const auto kEmptyDrop = FaultServer::Behaviour::Drop(0);
 const auto kUnavailable = FaultServer::Behaviour::Status(503);
 const auto kReset = FaultServer::Behaviour::Reset(0);
 
 INSTANTIATE_TEST_SUITE_P(
     RetryBudget, CCurlDownloaderBudget,
     testing::Values(
-        BudgetCase{"ElevenPartialFilesThenSuccess", Repeat(kDrop, 11), SUCCESS, 0.0, 12},
-        BudgetCase{"TwelvePartialFilesFail", Repeat(kDrop, 12), FAIL, 18.0, 12},
+        BudgetCase{"ElevenEmptyPartialFilesThenSuccess", Repeat(kEmptyDrop, 11), SUCCESS, 0.0, 12},
+        BudgetCase{"TwelveEmptyPartialFilesFail", Repeat(kEmptyDrop, 12), FAIL, 18.0, 12},
+        BudgetCase{"PartialFilesWithBytesCostNothing", Then(Repeat(kEmptyDrop, 11), kDrop), SUCCESS,
+                   0.0, 13},
         BudgetCase{"FiveHttpErrorsThenSuccess", Repeat(kUnavailable, 5), SUCCESS, 0.0, 6},
-        BudgetCase{"SixHttpErrorsFail", Repeat(kUnavailable, 6), FAIL, 22.0, 6},
-        BudgetCase{"SixResetsFail", Repeat(kReset, 6), FAIL, 56.0, 6},
-        BudgetCase{"TenPartialFilesAndAnHttpErrorFail", Then(Repeat(kDrop, 10), kUnavailable), FAIL,
-                   22.0, 11}),
+        // The first answer stands in for the size probe: an error there leaves the size
+        // unknown.
+        BudgetCase{"SixHttpErrorsFirstFail", Repeat(kUnavailable, 6), FAIL, -998.0, 6},
+        BudgetCase{"SixHttpErrorsFail", After(kDrop, Repeat(kUnavailable, 6)), FAIL, 22.0, 7},
+        BudgetCase{"SixResetsFail", After(kDrop, Repeat(kReset, 6)), FAIL, 56.0, 7},
+        BudgetCase{"TenPartialFilesAndAnHttpErrorFail", Then(Repeat(kEmptyDrop, 10), kUnavailable),
+                   FAIL, 22.0, 11}),
     [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.name; });
 
-// A server that accepts the connection and never answers the probe: each attempt ends
-// with the time-out code when the stall limit (lowered here from 60 s to 1 s) has passed,
-// and costs the budget what any time-out costs: six attempts, then DL_CODE_FAIL with 28.
-TEST(CCurlDownloader, StalledProbesSpendTheBudgetAsTimeOuts) {
+// A server that accepts the connection and never answers: each attempt ends with the
+// time-out code when the stall limit (lowered here from 60 s to 1 s) has passed, and costs
+// the budget what any time-out costs: six attempts, then DL_CODE_FAIL with 28.
+TEST(CCurlDownloader, SilentServerSpendsTheBudgetAsTimeOuts) {
   Utils::SetStallSeconds(1);
   FaultServer server(test::PatternContent(2 * kMiB, 19));
-  server.Script("HEAD", Repeat(FaultServer::Behaviour::Silent(), 20));
+  server.Script("GET", Repeat(FaultServer::Behaviour::Silent(), 20));
   DownloaderSetup setup(server.Url("/pkg.exe"));
   setup.downloader->start();
   const bool ended = setup.log.WaitForFinal();
@@ -273,8 +307,8 @@ TEST(CCurlDownloader, StalledProbesSpendTheBudgetAsTimeOuts) {
   auto events = setup.log.Events();
   ASSERT_EQ(setup.log.EventCodes(), (std::vector<int>{START, FAIL}));
   EXPECT_EQ(events[1].value, static_cast<double>(CURLE_OPERATION_TIMEDOUT));
-  EXPECT_EQ(server.Requests("HEAD").size(), 6u) << "one stalled probe per attempt";
-  EXPECT_TRUE(server.Requests("GET").empty());
+  EXPECT_EQ(server.Requests("GET").size(), 6u) << "one stalled request per attempt";
+  EXPECT_TRUE(server.Requests("HEAD").empty());
 }
 
 TEST(CCurlDownloader, InvalidCertificateFails) {
@@ -300,7 +334,7 @@ TEST(CCurlDownloader, DestroyedWhileWorking) {
     size_t requests;  // wait for this many requests of `method` before destroying
   } cases[] = {
       {"stalled body", "GET", FaultServer::Behaviour::Stall(256 * 1024, std::chrono::hours(1)), 1},
-      {"stalled probe", "HEAD", FaultServer::Behaviour::Stall(0, std::chrono::hours(1)), 1},
+      {"no answer yet", "GET", FaultServer::Behaviour::Silent(), 1},
       {"between retries", "GET", kUnavailable, 2},
   };
   for (const auto& c : cases) {
@@ -354,14 +388,40 @@ TEST(CCurlDownloader, DestroyedFromItsOwnCallback) {
   EXPECT_EQ(test::ReadFile(dir / "pkg.exe"), content);
 }
 
-TEST(CCurlDownloader, NewDownloaderDeletesAnOldPartFile) {
-  test::TempDir dir;
-  test::WriteFile(dir / "pkg.exe.part", "left by an earlier run");
-  ReportLog log;
-  CCurlDownloader downloader(log.Callback(), L"http://127.0.0.1:1/pkg.exe",
-                             platform::FromNativePath(dir / "pkg.exe"));
-  EXPECT_FALSE(fs::exists(dir / "pkg.exe.part"));
-  EXPECT_TRUE(log.Reports().empty()) << "nothing happens before start()";
+// A new downloader resumes no part of an older run unless the record beside it vouches
+// for it (and the part is shorter than the package); what it does not resume goes, record
+// and part together. A vouched-for part also outlives the downloader, for the next run.
+TEST(CCurlDownloader, NewDownloaderKeepsOnlyAVouchedForPart) {
+  const ResumeRecord::Entity entity{test::Md5Hex("package"), 4096, "\"5f3a-1000\"", ""};
+  struct Case {
+    const char* name;
+    int64_t partBytes;  // -1: no part
+    bool record;
+    bool kept;
+  } cases[] = {
+      {"part alone", 100, false, false}, {"part and record", 100, true, true},
+      {"record alone", -1, true, false}, {"part as long as the package", 4096, true, false},
+      {"empty part", 0, true, false},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string savePath = dir / "pkg.exe";
+    if (c.partBytes >= 0)
+      test::WriteFile(savePath + ".part", std::string(static_cast<size_t>(c.partBytes), 'p'));
+    if (c.record) {
+      ASSERT_TRUE(ResumeRecord(savePath).Store(entity)) << c.name;
+    }
+    ReportLog log;
+    {
+      CCurlDownloader downloader(log.Callback(), L"http://127.0.0.1:1/pkg.exe",
+                                 platform::FromNativePath(savePath));
+      EXPECT_EQ(fs::exists(savePath + ".part"), c.kept) << c.name;
+      EXPECT_EQ(fs::exists(savePath + ".resume"), c.kept) << c.name;
+      EXPECT_EQ(downloader.Progress().received, c.kept ? c.partBytes : 0) << c.name;
+    }
+    EXPECT_EQ(fs::exists(savePath + ".part"), c.kept) << c.name << ": after destruction";
+    EXPECT_TRUE(log.Reports().empty()) << "nothing happens before start()";
+  }
 }
 
 TEST(CreateDownloader, OtherTypesGiveTheSingleStream) {

@@ -48,6 +48,7 @@ struct FaultServer::ParsedRequest {
   std::string target;
   std::string range;
   std::string acceptEncoding;
+  std::string ifRange;
 };
 
 // The part of the body an answer carries.
@@ -71,6 +72,17 @@ void FaultServer::Script(const std::string& method, std::vector<Behaviour> behav
   std::lock_guard lock(mutex_);
   scripts_[method] = std::move(behaviours);
   counts_[method] = 0;
+}
+
+void FaultServer::SetValidators(std::string etag, std::string lastModified) {
+  std::lock_guard lock(mutex_);
+  etag_ = std::move(etag);
+  lastModified_ = std::move(lastModified);
+}
+
+void FaultServer::CutEveryAnswerAfter(int64_t bytes) {
+  std::lock_guard lock(mutex_);
+  cutAfter_ = bytes;
 }
 
 std::string FaultServer::Url(const std::string& path) const {
@@ -102,9 +114,19 @@ void FaultServer::Serve(platform::UniqueFd connection) {
     return;
   {
     std::lock_guard lock(mutex_);
-    requests_.push_back({request.method, request.target, request.range, request.acceptEncoding});
+    requests_.push_back(
+        {request.method, request.target, request.range, request.acceptEncoding, request.ifRange});
   }
-  Answer(connection.Get(), request, NextBehaviour(request.method));
+  Behaviour behaviour = NextBehaviour(request.method);
+  {
+    std::lock_guard lock(mutex_);
+    // A validator that no longer matches: the whole body, as for a changed entity.
+    if (!request.ifRange.empty() && request.ifRange != etag_ && request.ifRange != lastModified_)
+      request.range.clear();
+    if (cutAfter_ > 0 && request.method == "GET" && behaviour.kind == Behaviour::Kind::kServe)
+      behaviour = Behaviour::Drop(cutAfter_);
+  }
+  Answer(connection.Get(), request, behaviour);
 }
 
 bool FaultServer::ReadRequest(int fd, ParsedRequest& request) {
@@ -138,6 +160,8 @@ bool FaultServer::ReadRequest(int fd, ParsedRequest& request) {
         request.range = value;
       else if (name == "accept-encoding")
         request.acceptEncoding = value;
+      else if (name == "if-range")
+        request.ifRange = value;
     }
     start = end + 2;
   }
@@ -188,7 +212,7 @@ void FaultServer::Answer(int fd, const ParsedRequest& request, const Behaviour& 
   std::string headers = "HTTP/1.1 " + std::to_string(slice.status) + " " + Reason(slice.status) +
                         "\r\nContent-Type: application/octet-stream\r\nAccept-Ranges: bytes" +
                         "\r\nContent-Length: " + std::to_string(announced) + slice.contentRange +
-                        encoding + "\r\nConnection: close\r\n\r\n";
+                        encoding + Validators() + "\r\nConnection: close\r\n\r\n";
   if (head && behaviour.kind == Kind::kStall && !Pause(behaviour.pause))
     return;
   if (!SendAll(fd, headers.data(), headers.size()) || head)
@@ -208,6 +232,16 @@ void FaultServer::Answer(int fd, const ParsedRequest& request, const Behaviour& 
     return;
   if (behaviour.kind == Kind::kStall && Pause(behaviour.pause))
     SendAll(fd, data + first, static_cast<size_t>(slice.length - first));
+}
+
+std::string FaultServer::Validators() const {
+  std::lock_guard lock(mutex_);
+  std::string lines;
+  if (!etag_.empty())
+    lines += "\r\nETag: " + etag_;
+  if (!lastModified_.empty())
+    lines += "\r\nLast-Modified: " + lastModified_;
+  return lines;
 }
 
 void FaultServer::Trickle(int fd, const Slice& slice, std::chrono::milliseconds pause) const {

@@ -69,6 +69,7 @@ class FaultServer {
     std::string target;
     std::string range;           // the Range header, "" when absent
     std::string acceptEncoding;  // the Accept-Encoding header, "" when absent
+    std::string ifRange;         // the If-Range header, "" when absent
   };
 
   explicit FaultServer(std::string body);
@@ -78,6 +79,13 @@ class FaultServer {
 
   // Replaces the script of `method` ("GET" or "HEAD"); counting starts again at 0.
   void Script(const std::string& method, std::vector<Behaviour> behaviours);
+
+  // Sends these validators (either may be "") with every answer, and honours a Range with
+  // an If-Range only when it names one of them (otherwise: 200 and the whole body).
+  void SetValidators(std::string etag, std::string lastModified);
+  // Ends every answer to a GET with an orderly close after `bytes` of its body, whatever
+  // the script says (0 switches this off).
+  void CutEveryAnswerAfter(int64_t bytes);
 
   std::string Url(const std::string& path) const;
   int Port() const { return listener_.Port(); }
@@ -97,6 +105,8 @@ class FaultServer {
   Behaviour NextBehaviour(const std::string& method);
   void Answer(int fd, const ParsedRequest& request, const Behaviour& behaviour);
   Slice SliceFor(const std::string& range, int64_t shift = 0) const;
+  // The ETag and Last-Modified header lines to send, each after a "\r\n".
+  std::string Validators() const;
   void Trickle(int fd, const Slice& slice, std::chrono::milliseconds pause) const;
   // Waits until `fd` is ready for `events` or the server stops; false when stopping.
   bool WaitFor(int fd, short events, int timeoutMs = -1) const;
@@ -110,6 +120,9 @@ class FaultServer {
   std::map<std::string, std::vector<Behaviour>> scripts_;
   std::map<std::string, size_t> counts_;
   std::vector<Request> requests_;
+  std::string etag_;
+  std::string lastModified_;
+  int64_t cutAfter_ = 0;
 
   std::thread thread_;  // last: starts once everything above is ready
 };
