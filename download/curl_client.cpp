@@ -149,8 +149,8 @@ int CurlClient::Fetch() {
     if (result == 0)
       result = Transfer(false);
   }
-  if (result == 0 && digest_.Length() == partSize_)
-    streamedDigest_ = digest_.Finish();
+  if (result == 0 && digest_ && digest_->Length() == partSize_)
+    streamedDigest_ = digest_->Finish();
   return result;
 }
 
@@ -315,15 +315,16 @@ bool CurlClient::TakeWhole(const ResponseCheck::Answer& answer, const std::strin
     partSize_ = 0;
     received_ = 0;
   }
-  digest_ = Utils::PackageDigest(Utils::DigestKindOf(Utils::GetUrlMd5(address)));
+  digest_ =
+      std::make_unique<Utils::BackgroundDigest>(Utils::DigestKindOf(Utils::GetUrlMd5(address)));
   StoreRecord(answer, address);
   return true;
 }
 
 void CurlClient::HashKeptBytes(Utils::DigestKind kind) {
-  if (digest_.Kind() == kind && digest_.Length() == resumeOffset_)
+  if (digest_ && digest_->Kind() == kind && digest_->Length() == resumeOffset_)
     return;  // fed as the bytes were written in this run
-  digest_ = Utils::PackageDigest(kind);
+  digest_ = std::make_unique<Utils::BackgroundDigest>(kind);
   if (kind == Utils::DigestKind::kNone)
     return;
   PartFile part = PartFile::OpenForReading(PartPath());
@@ -331,7 +332,7 @@ void CurlClient::HashKeptBytes(Utils::DigestKind kind) {
   // once it is complete.
   if (part.IsOpen() && part.Size() == resumeOffset_) {
     PartFile::Stream stream = part.TakeStream();
-    digest_.UpdateFromFile(fileno(stream.get()), 0, resumeOffset_);
+    digest_->UpdateFromFile(fileno(stream.get()), 0, resumeOffset_);
   }
 }
 
@@ -351,7 +352,8 @@ size_t CurlClient::OnBody(char* data, size_t size, size_t count, void* client) {
   const size_t bytes = size * count;
   if (!self->accepted_ || std::fwrite(data, 1, bytes, self->partFile_) != bytes)
     return 0;
-  self->digest_.Update(data, bytes);
+  if (self->digest_)
+    self->digest_->Update(data, bytes);
   self->partSize_ += static_cast<int64_t>(bytes);
   self->received_ = self->partSize_;
   if (self->partSize_ > self->bestPartSize_) {

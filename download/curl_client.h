@@ -27,8 +27,8 @@
 #include <optional>
 #include <string>
 
+#include "download/background_digest.h"
 #include "download/downloader.h"
-#include "download/package_digest.h"
 #include "download/response_check.h"
 #include "download/resume_record.h"
 #include "platform/curl_handles.h"
@@ -157,7 +157,7 @@ class CurlClient {
   bool accepted_ = false;      // the current transfer's answer is the package
   bool progressed_ = false;
   Refusal refusal_ = Refusal::kNone;
-  Utils::PackageDigest digest_{Utils::DigestKind::kNone};
+  std::unique_ptr<Utils::BackgroundDigest> digest_;
   std::string streamedDigest_;
   int64_t lastReportTime_ = 0;
   std::atomic<bool> stop_{false};

@@ -1,5 +1,7 @@
 #include "download/checksum.h"
 
+#include "download/background_digest.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -90,6 +92,17 @@ TEST(Checksum, Sha256OfFilesAndStreamsAgreeWithSha256sum) {
     digest.Update(big.data() + at, std::min<size_t>(70000, big.size() - at));
   EXPECT_EQ(digest.Length(), static_cast<int64_t>(big.size()));
   EXPECT_EQ(digest.Finish(), expected);
+  // The same on the hasher's own thread, the caller's file closed at once.
+  {
+    Utils::BackgroundDigest background(Utils::DigestKind::kSha256);
+    platform::UniqueFd own(::open((dir / "part").c_str(), O_RDONLY));
+    ASSERT_TRUE(background.UpdateFromFile(own.Get(), 0, static_cast<int64_t>(kept)));
+    own.Reset(-1);
+    for (size_t at = kept; at < big.size(); at += 70000)
+      background.Update(big.data() + at, std::min<size_t>(70000, big.size() - at));
+    EXPECT_EQ(background.Length(), static_cast<int64_t>(big.size()));
+    EXPECT_EQ(background.Finish(), expected);
+  }
   // Asking the file for more than it holds fails the digest instead of passing a short one.
   Utils::PackageDigest shortRead(Utils::DigestKind::kMd5);
   EXPECT_FALSE(shortRead.UpdateFromFile(fd.Get(), 0, static_cast<int64_t>(kept) + 1));
