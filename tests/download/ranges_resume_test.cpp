@@ -24,7 +24,9 @@ using LogEntry = test::NginxServer::LogEntry;
 
 constexpr int64_t kSize = 25165824;  // 24 MiB: two ranges of 12 MiB
 constexpr int64_t kHalf = kSize / 2;
-constexpr int64_t kKillAfter = 2 * 1048576;  // bytes in each part before the kill
+// Half of each range: past the burst nginx allows a transfer at its start, so what the kill
+// loses is only what was on its way.
+constexpr int64_t kKillAfter = kHalf / 2;
 
 int64_t SizeOf(const std::string& path) {
   std::error_code error;
@@ -129,8 +131,12 @@ TEST_F(RangesAcrossRuns, KilledRunIsResumedOnlyForTheSameEntity) {
         plain.push_back(entry.range);
     }
     int64_t sent = 0;
-    for (size_t i = logBefore; i < log.size(); ++i)
+    std::string sentBy;  // for the message
+    for (size_t i = logBefore; i < log.size(); ++i) {
       sent += log[i].bodyBytes;
+      sentBy +=
+          log[i].range + " " + log[i].ifRange + ": " + std::to_string(log[i].bodyBytes) + "\n";
+    }
     const std::string wholeFirst = "bytes=0-" + std::to_string(kHalf - 1);
     const std::string wholeSecond =
         "bytes=" + std::to_string(kHalf) + "-" + std::to_string(kSize - 1);
@@ -146,7 +152,7 @@ TEST_F(RangesAcrossRuns, KilledRunIsResumedOnlyForTheSameEntity) {
       case Then::kResumed:
         EXPECT_EQ(later.size(), 2u);
         EXPECT_EQ(named.size(), 2u);
-        EXPECT_LE(static_cast<double>(sent) / static_cast<double>(kSize), 1.02) << sent;
+        EXPECT_LE(static_cast<double>(sent) / static_cast<double>(kSize), 1.02) << sentBy;
         break;
       case Then::kAfresh:
         // Started from zero within the same run: the first request asks open-ended again.
