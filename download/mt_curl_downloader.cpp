@@ -871,7 +871,10 @@ void CMTCurlDownloader::State::DeleteParts() {
   resumeEntity.reset();
 }
 
+// Also lets go of the digest: with the libcurl and OpenSSL objects gone before the report, a
+// process that exits right after it does not race a detached thread letting go of them.
 void CMTCurlDownloader::State::ClearNodes(curl_off_t finished) {
+  digest = Utils::PackageDigest(Utils::DigestKind::kNone);
   std::lock_guard lock(nodesMutex);
   nodes.clear();
   finishedBytes = finished;

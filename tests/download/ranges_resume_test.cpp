@@ -110,7 +110,7 @@ TEST_F(RangesAcrossRuns, KilledRunIsResumedOnlyForTheSameEntity) {
 
     const auto second = test::RunProgram({fetch_, "-downloadtype=3", server_.Url(path), save_});
 
-    EXPECT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_TRUE(test::ReadFile(save_) == content);
     for (const char* leftover : {"_0", "_1", ".resume"})
       EXPECT_FALSE(std::filesystem::exists(save_ + leftover)) << leftover;
