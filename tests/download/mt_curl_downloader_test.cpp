@@ -715,6 +715,13 @@ TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsBothRangesWithoutReports) {
   for (int i = 0; i < 6000 && !(partHasData(0) && partHasData(1)); ++i)
     std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(partHasData(0) && partHasData(1));
+  // Both ranges count, offsets past 4 GiB included.
+  const auto onDisk =
+      std::filesystem::file_size(PartPath(0)) + std::filesystem::file_size(PartPath(1));
+  const DownloadProgress progress = downloader_->Progress();
+  EXPECT_EQ(progress.total, static_cast<int64_t>(kSize));
+  EXPECT_GE(progress.received, static_cast<int64_t>(onDisk));
+  EXPECT_LT(progress.received, progress.total);
   downloader_.reset();
   const size_t reportsAtDestruction = recorder_->Reports().size();
 
