@@ -4,7 +4,11 @@
 // (join, checksum, final report); the downloader object itself.
 #include "download/mt_curl_downloader.h"
 
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -50,6 +54,31 @@ std::string EffectiveUrl(CURL* curl) {
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
     return "";
   return effective;
+}
+
+// The size of an open part once no other writer holds it: the range thread of a downloader
+// destroyed a moment ago may still be writing what it had, and a part is only measured (and
+// then resumed) after that. The lock goes with the stream. -1 for no stream or an error.
+curl_off_t LockedSize(FILE* part) {
+  if (!part)
+    return -1;
+  int locked = -1;
+  while ((locked = ::flock(fileno(part), LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  struct stat info {};
+  if (locked != 0 || ::fstat(fileno(part), &info) != 0)
+    return -1;
+  return static_cast<curl_off_t>(info.st_size);
+}
+
+// A part opened for appending (kept or new, see PartFile) and locked by LockedSize for as long
+// as the stream is open; `size` gets its size. Null when it cannot be opened or locked.
+PartFile::Stream OpenLocked(const std::string& path, bool keep, curl_off_t& size) {
+  PartFile::Stream part = PartFile::OpenForAppend(path, keep).TakeStream();
+  size = LockedSize(part.get());
+  if (size < 0)
+    part.reset();
+  return part;
 }
 
 bool PartExists(const std::string& path) {
@@ -233,7 +262,8 @@ void CMTCurlDownloader::State::MakeProbeNode() {
   node->handle.reset(curl_easy_init());
   node->url = address;
   node->digest = &digest;
-  node->file = PartFile::OpenForAppend(node->partPath, false).TakeStream();
+  curl_off_t size = 0;
+  node->file = OpenLocked(node->partPath, false, size);
   node->status = node->file && node->handle ? -1 : kPartFileError;
   std::lock_guard lock(nodesMutex);
   nodes.clear();
@@ -262,11 +292,13 @@ std::unique_ptr<CMTCurlDownloader::DownloadPartNode> CMTCurlDownloader::State::M
     size_t index, curl_off_t first, curl_off_t end) {
   auto node = std::make_unique<DownloadPartNode>();
   node->partPath = PartPath(index);
-  PartFile part = PartFile::OpenForAppend(node->partPath);
+  curl_off_t existing = 0;
+  PartFile::Stream part = OpenLocked(node->partPath, true, existing);
   // More than the range holds: not a part of this package, so it starts over.
-  if (part.IsOpen() && part.Size() > end - first)
-    part = PartFile::OpenForAppend(node->partPath, false);
-  const curl_off_t existing = part.Size();
+  if (part && existing > end - first)
+    part = OpenLocked(node->partPath, false, existing);
+  if (!part)
+    existing = 0;
   node->received = existing;
   node->firstOffset = first;
   node->nextOffset = first + existing;
@@ -279,7 +311,7 @@ std::unique_ptr<CMTCurlDownloader::DownloadPartNode> CMTCurlDownloader::State::M
   if (node->nextOffset > node->lastOffset) {
     node->status = 0;
   } else {
-    node->file = part.TakeStream();
+    node->file = std::move(part);
     node->status = node->file ? -1 : kPartFileError;
     // Range 0's thread hashes this part as it grows, so every byte must reach the file at once.
     if (node->file && index == 1)
@@ -500,7 +532,8 @@ bool CMTCurlDownloader::State::AcceptsRange(DownloadPartNode& node,
 int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
   if (node.whole) {
     // The server ignores ranges, so every attempt starts from the first byte.
-    node.file = PartFile::OpenForAppend(node.partPath, false).TakeStream();
+    curl_off_t size = 0;
+    node.file = OpenLocked(node.partPath, false, size);
     node.nextOffset = 0;
     node.received = 0;
     if (node.digest)

@@ -19,6 +19,7 @@
 
 #include "app/installer_settings.h"
 #include "download/checksum.h"
+#include "download/response_check.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
 #include "tests/test_util.h"
@@ -744,6 +745,59 @@ TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsBothRangesWithoutReports) {
   EXPECT_EQ(reports.size(), reportsAtDestruction);
   EXPECT_EQ(Codes(reports), std::vector<int>{DL_CODE_START});
   EXPECT_FALSE(std::filesystem::exists(savePath_));
+}
+
+// Destroyed in the middle of two ranges of a package named by its digest: the parts and
+// their record stay, and the next downloader for the same path (made at once, while the
+// threads of the first may still be closing their parts) asks only for what they lack.
+TEST_F(MtCurlDownloaderTest, DestroyedRunIsResumedByTheNextDownloader) {
+  constexpr int64_t kSize = 25165824;
+  constexpr int64_t kHalf = kSize / 2;
+  const std::string content = PatternBytes(kSize);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  const std::string md5 = Utils::GetFileMd5(scratch / "content");
+  test::NginxServer server({.locations = "location /slow/ { limit_rate 4m; }"});
+  const std::string path = "/slow/" + md5 + "/setup.exe";
+  server.AddFile(path, content);
+
+  Start(server.Url(path));
+  auto sizeOf = [this](int index) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(PartPath(index), error);
+    return error ? 0 : static_cast<int64_t>(size);
+  };
+  for (int i = 0; i < 6000 && !(sizeOf(0) > 1048576 && sizeOf(1) > 1048576); ++i)
+    std::this_thread::sleep_for(10ms);
+  downloader_.reset();
+  ASSERT_TRUE(std::filesystem::exists(savePath_ + ".resume"));
+  recorder_ = std::make_shared<Recorder>();
+
+  Start(server.Url(path));
+  const auto reports = recorder_->WaitForEnd();
+
+  // No notice: every kept byte sat where it belongs.
+  EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+  EXPECT_TRUE(test::ReadFile(savePath_) == content);
+  ExpectNoPartFiles();
+  EXPECT_FALSE(std::filesystem::exists(savePath_ + ".resume"));
+  const auto log = server.WaitForAccessLog(4);
+  ASSERT_EQ(log.size(), 4u);
+  int64_t sent = 0;
+  for (const auto& entry : log)
+    sent += entry.bodyBytes;
+  EXPECT_LE(static_cast<double>(sent) / static_cast<double>(kSize), 1.02);
+  for (const auto& entry : {log[2], log[3]}) {
+    SCOPED_TRACE(entry.range);
+    EXPECT_EQ(entry.status, 206);
+    EXPECT_EQ(entry.ifRange, log[2].ifRange);
+    EXPECT_FALSE(entry.ifRange.empty());
+    const auto range = ResponseCheck::ParseContentRange("bytes " + entry.range.substr(6) + "/*");
+    ASSERT_TRUE(range);
+    const bool first = range->first < kHalf;
+    EXPECT_GT(range->first, first ? 0 : kHalf) << "resumed, not from the range's first byte";
+    EXPECT_EQ(range->last, first ? kHalf - 1 : kSize - 1);
+  }
 }
 
 }  // namespace
