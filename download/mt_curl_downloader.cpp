@@ -98,6 +98,15 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
         address(LibraryAddress(this->url)),
         record(ansiSavePath) {}
 
+  // The waiter joins every range thread before it lets go of the state, so none is left here;
+  // should one be, it is the thread destroying the state, which cannot join itself.
+  ~State() {
+    for (std::thread& thread : rangeThreads) {
+      if (thread.joinable())
+        thread.detach();
+    }
+  }
+
   // Construction: takes over the parts an earlier process left with a record, or deletes them.
   void AdoptKeptParts();
 
@@ -181,10 +190,11 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   double lastPercent = 0.0;
   std::time_t lastProgressTime = 0;
 
-  // The range threads still running; the waiter sleeps until it is 0.
+  // The range threads still running; the waiter sleeps until it is 0, then joins them.
   std::mutex partsMutex;
   std::condition_variable partsEnded;
   int runningParts = 0;
+  std::vector<std::thread> rangeThreads;
 
   bool retried = false;  // waiter only; runs follow one another
   std::atomic<bool> stop{false};
@@ -358,20 +368,17 @@ void CMTCurlDownloader::State::LaunchParts() {
 }
 
 bool CMTCurlDownloader::State::LaunchPart(DownloadPartNode& node) {
-  {
-    std::lock_guard lock(partsMutex);
-    ++runningParts;
-  }
+  // Under the lock, so the waiter cannot see the range end before its thread is listed.
+  std::lock_guard lock(partsMutex);
+  ++runningParts;
   node.running = true;
   try {
-    std::thread([self = shared_from_this(), part = &node] {
-      self->downloadThreadFun(*part);
-    }).detach();
+    rangeThreads.emplace_back(
+        [self = shared_from_this(), part = &node] { self->downloadThreadFun(*part); });
     return true;
   } catch (const std::system_error&) {
     // The range stays "to fetch" (-1), so the waiter counts it as failed.
     node.running = false;
-    std::lock_guard lock(partsMutex);
     --runningParts;
     partsEnded.notify_all();
     return false;
@@ -719,10 +726,16 @@ void CMTCurlDownloader::State::waitForFinishThreadFun() {
 // the run from zero once and waits again. False when the downloader was destroyed.
 bool CMTCurlDownloader::State::WaitForParts() {
   for (;;) {
+    std::vector<std::thread> ended;
     {
       std::unique_lock lock(partsMutex);
       partsEnded.wait(lock, [this] { return runningParts == 0; });
+      ended.swap(rangeThreads);
     }
+    // Until they are gone for good: a process that exits right after the final report must
+    // not meet a range thread still letting go of its TLS state.
+    for (std::thread& thread : ended)
+      thread.join();
     if (stop)
       return false;
     if (!entityChanged || startedAfresh)

@@ -20,11 +20,11 @@
 // reports (a first answer of 200 simply goes on as that one stream). A complete range is never
 // asked for again, and a run that ends with the final DL_CODE_FAIL leaves no part behind.
 //
-// Threads of one run: the control thread "ABDEF" (cutting, launching), one detached thread per
-// range still to fetch, and one detached waiter that joins the parts and makes the final
-// report. The detached threads keep the downloader's inner state alive, so destroying
-// the downloader while they run is safe: it closes the report gate and raises a stop flag that
-// aborts running transfers and ends the retry loops.
+// Threads of one run: the control thread "ABDEF" (cutting, launching), one thread per range
+// still to fetch (joined by the waiter), and one detached waiter that joins the parts and makes
+// the final report. The range and waiter threads keep the downloader's inner state alive, so
+// destroying the downloader while they run is safe: it closes the report gate and raises a
+// stop flag that aborts running transfers and ends the retry loops.
 #pragma once
 
 #include <curl/curl.h>
