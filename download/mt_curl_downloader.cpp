@@ -1,13 +1,19 @@
 // Index: the inner state shared with the run's threads; the control thread (Start_Down,
-// getRealDownloadUrl, cutting the ranges); the range threads (downloadThreadFun, downloadExe,
-// the write hook, the progress reporter); the waiter (join, checksum, final report); the
-// downloader object itself (construction, start, destruction).
+// cutting the ranges); the range threads (downloadThreadFun, downloadExe, the answer checks,
+// the write hook, the progress reporter, the hashing of range 1 as it grows); the waiter
+// (join, checksum, final report); the downloader object itself.
 #include "download/mt_curl_downloader.h"
 
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,7 +21,9 @@
 #include "app/installer_settings.h"
 #include "download/checksum.h"
 #include "download/part_file.h"
+#include "download/part_joiner.h"
 #include "download/response_check.h"
+#include "download/resume_record.h"
 #include "download/transfer_limits.h"
 #include "platform/tls_trust.h"
 #include "utils/debug_log.h"
@@ -27,32 +35,54 @@ constexpr unsigned kUtf8CodePage = 65001;
 constexpr unsigned kAnsiCodePage = 0;
 constexpr curl_off_t kRangeUnit = 10485760;  // a package under two of these is one range
 constexpr curl_off_t kMinFileLength = 256;   // smaller answers are not the package
-constexpr int kPartFileError = -2;           // status of a part file that could not be used
-constexpr int kRangeBudget = 12;             // per range: 18 costs 1, anything else 2
+constexpr curl_off_t kOpenEnded = std::numeric_limits<curl_off_t>::max();
+constexpr int kPartFileError = -2;  // status of a part file that could not be used
+constexpr int kRangeBudget = 12;    // per range: 18 costs 1, anything else 2
 constexpr auto kRetryPause = std::chrono::milliseconds(400);
 constexpr auto kLaunchPause = std::chrono::milliseconds(100);
-constexpr size_t kJoinBlock = 1024;
+constexpr auto kFollowPause = std::chrono::milliseconds(5);
 constexpr wchar_t kLibCurl[] = L"LibCurl";
 
-size_t DiscardBody(char*, size_t size, size_t count, void*) {
-  return size * count;
+std::string LibraryAddress(const std::wstring& url) {
+  return url.starts_with(L"file:///") ? Utils::ToNarrow(url, kAnsiCodePage)
+                                      : Utils::ToNarrow(url, kUtf8CodePage);
 }
 
-// Appends the whole part at `path` to `target`; the count of bytes appended, -1 on any read
-// or write error.
-curl_off_t AppendFile(FILE* target, const std::string& path) {
-  PartFile::Stream source = PartFile::OpenForReading(path).TakeStream();
-  if (!source)
+// The address libcurl is at (after the redirects followed so far); "" when unknown.
+std::string EffectiveUrl(CURL* curl) {
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
+    return "";
+  return effective;
+}
+
+// The size of an open part once no other writer holds it: the range thread of a downloader
+// destroyed a moment ago may still be writing what it had, and a part is only measured (and
+// then resumed) after that. The lock goes with the stream. -1 for no stream or an error.
+curl_off_t LockedSize(FILE* part) {
+  if (!part)
     return -1;
-  char block[kJoinBlock];
-  curl_off_t appended = 0;
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, source.get())) > 0) {
-    if (std::fwrite(block, 1, got, target) != got)
-      return -1;
-    appended += static_cast<curl_off_t>(got);
+  int locked = -1;
+  while ((locked = ::flock(fileno(part), LOCK_EX)) != 0 && errno == EINTR) {
   }
-  return std::ferror(source.get()) == 0 ? appended : -1;
+  struct stat info {};
+  if (locked != 0 || ::fstat(fileno(part), &info) != 0)
+    return -1;
+  return static_cast<curl_off_t>(info.st_size);
+}
+
+// A part opened for appending (kept or new, see PartFile) and locked by LockedSize for as long
+// as the stream is open; `size` gets its size. Null when it cannot be opened or locked.
+PartFile::Stream OpenLocked(const std::string& path, bool keep, curl_off_t& size) {
+  PartFile::Stream part = PartFile::OpenForAppend(path, keep).TakeStream();
+  size = LockedSize(part.get());
+  if (size < 0)
+    part.reset();
+  return part;
+}
+
+bool PartExists(const std::string& path) {
+  return PartFile::OpenForReading(path).IsOpen();
 }
 
 }  // namespace
@@ -64,29 +94,54 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
       : gate(std::move(callback)),
         url(std::move(url)),
         savePath(std::move(savePath)),
-        ansiSavePath(Utils::ToNarrow(this->savePath, kAnsiCodePage)) {}
+        ansiSavePath(Utils::ToNarrow(this->savePath, kAnsiCodePage)),
+        address(LibraryAddress(this->url)),
+        record(ansiSavePath) {}
+
+  // The waiter joins every range thread before it lets go of the state, so none is left here;
+  // should one be, it is the thread destroying the state, which cannot join itself.
+  ~State() {
+    for (std::thread& thread : rangeThreads) {
+      if (thread.joinable())
+        thread.detach();
+    }
+  }
+
+  // Construction: takes over the parts an earlier process left with a record, or deletes them.
+  void AdoptKeptParts();
 
   // Control thread.
   void Start_Down();
-  bool getRealDownloadUrl(const std::string& address);
+  void MakeProbeNode();
   void MakeNodes();
+  std::unique_ptr<DownloadPartNode> MakeNode(size_t index, curl_off_t first, curl_off_t end);
+  void HashKeptFirstPart(const DownloadPartNode& node);
   void LaunchParts();
+  bool LaunchPart(DownloadPartNode& node);
   void LaunchWaiter();
 
   // Range threads (and the waiter's whole-file fallback).
   void downloadThreadFun(DownloadPartNode& node);
   int FetchWithRetries(DownloadPartNode& node);
   int downloadExe(DownloadPartNode& node);
-  bool Accepts(const DownloadPartNode& node, const ResponseCheck::Answer& answer) const;
+  bool Accepts(DownloadPartNode& node, const ResponseCheck::Answer& answer);
+  bool AcceptsProbe(DownloadPartNode& node, const ResponseCheck::Answer& answer);
+  bool AcceptsRange(DownloadPartNode& node, const ResponseCheck::Answer& answer);
+  void StoreRecord(const ResponseCheck::Answer& answer);
+  void AddSecondRange(curl_off_t first, curl_off_t last);
+  bool Abandoned(const DownloadPartNode& node) const;
+  void FollowSecondRange();
   int ReportProgress();
   static int ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-  static int ProbeThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   // Waiter.
   void waitForFinishThreadFun();
+  bool WaitForParts();
   void FinishJoined();
   void FinishFailed(int status);
+  void FinishProbeFailed();
   int FetchWhole();
+  bool FinishDigest();
   bool JoinParts();
 
   // A run lasts from start() to the moment before its final report; start() refuses to
@@ -95,7 +150,11 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   void EndRun();
 
   std::string PartPath(size_t index) const { return ansiSavePath + "_" + std::to_string(index); }
-  void DeleteParts() const;
+  // Deletes both parts and the record that names their entity.
+  void DeleteParts();
+  void ClearNodes(curl_off_t finished = 0);
+  DownloadPartNode* Node(size_t index);
+  DownloadProgress Snapshot();
   double LastPercent();
   void SetLastPercent(double percent);
 
@@ -103,26 +162,39 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   const std::wstring url;
   const std::wstring savePath;
   const std::string ansiSavePath;
+  const std::string address;  // the url as handed to libcurl
+  const ResumeRecord record;
 
-  // Kept across runs, so the probe runs once per object. Written by the control thread
-  // before any range thread starts.
+  // Kept across runs, so the address and the size are learnt once per object. Written before
+  // any range thread starts, or by range 0's thread before range 1 starts.
   std::string realUrl;
-  curl_off_t fileLength = -1;
-  std::string expectedMd5;
+  std::atomic<curl_off_t> fileLength{-1};
+  std::string expectedMd5;  // the checksum segment of the final address (MD5 or SHA-256)
+  // The entity the parts on disk belong to, when its record is stored: every range request
+  // then carries If-Range, and the parts outlive the downloader.
+  std::optional<ResumeRecord::Entity> resumeEntity;
 
-  // Built by the control thread before the range threads start; each node is then touched
-  // only by its range thread (`received` excepted) until the waiter takes over.
+  // The package digest: range 0 (or the whole stream) as it is written, then range 1.
+  Utils::PackageDigest digest{Utils::DigestKind::kNone};
+  curl_off_t hashedOfSecond = 0;  // bytes of part 1 in the digest
+
+  // Built by the control thread (range 1 by range 0's thread) before their threads start;
+  // each node is then touched only by its range thread (`received` and `running` excepted)
+  // until the waiter takes over. The vector itself changes under `nodesMutex`.
+  std::mutex nodesMutex;
   std::vector<std::unique_ptr<DownloadPartNode>> nodes;
+  curl_off_t finishedBytes = 0;  // what Progress() tells once the nodes are gone
 
   // The once-a-second progress evaluation, shared by both ranges.
   std::mutex progressMutex;
   double lastPercent = 0.0;
   std::time_t lastProgressTime = 0;
 
-  // The range threads still running; the waiter sleeps until it is 0.
+  // The range threads still running; the waiter sleeps until it is 0, then joins them.
   std::mutex partsMutex;
   std::condition_variable partsEnded;
   int runningParts = 0;
+  std::vector<std::thread> rangeThreads;
 
   bool retried = false;  // waiter only; runs follow one another
   std::atomic<bool> stop{false};
@@ -130,141 +202,186 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   // abandoned, and the waiter fetches the whole file over one connection (`wholeStream`).
   std::atomic<bool> rangesRefused{false};
   std::atomic<bool> wholeStream{false};
+  // The first request of a fresh run got no usable answer: the run ends at once.
+  std::atomic<bool> probeFailed{false};
+  // The server no longer has the entity of the kept parts: the run starts from zero, once.
+  std::atomic<bool> entityChanged{false};
+  bool startedAfresh = false;  // waiter only
 
   std::mutex runMutex;
   bool inRun = false;
 };
+
+void CMTCurlDownloader::State::AdoptKeptParts() {
+  std::optional<ResumeRecord::Entity> entity = record.Load();
+  if (!entity || !(PartExists(PartPath(0)) || PartExists(PartPath(1)))) {
+    DeleteParts();
+    return;
+  }
+  KT_LOG(L"CMTCurlDownloader::CMTCurlDownloader", __LINE__, L"resuming kept parts\r\n");
+  resumeEntity = entity;
+  expectedMd5 = entity->checksum;
+  fileLength = entity->length;
+}
 
 // ---- Control thread ---------------------------------------------------------------------
 
 void CMTCurlDownloader::State::Start_Down() {
   gate.Report(DL_CODE_START, 1.0, L"");
   KT_LOG(L"CMTCurlDownloader::Start_Down", __LINE__, L"start download\r\n");
-  const std::string address = url.starts_with(L"file:///") ? Utils::ToNarrow(url, kAnsiCodePage)
-                                                           : Utils::ToNarrow(url, kUtf8CodePage);
   std::remove(ansiSavePath.c_str());
-  // A run that had made progress keeps its parts, so this one resumes them.
-  if (LastPercent() == 0.0)
+  // A run that had made progress keeps its parts, so this one resumes them; so do parts whose
+  // entity is on record.
+  if (LastPercent() == 0.0 && !resumeEntity)
     DeleteParts();
-  if (realUrl.empty() || fileLength < kMinFileLength) {
-    if (!getRealDownloadUrl(address)) {
-      EndRun();
-      gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
-      return;
-    }
-  }
-  if (stop) {
+  if (!InstallerSettings::Instance().CurlReady) {
     EndRun();
+    gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
     return;
   }
   rangesRefused = false;
   wholeStream = false;
-  MakeNodes();
+  probeFailed = false;
+  entityChanged = false;
+  startedAfresh = false;
+  if (fileLength >= kMinFileLength)
+    MakeNodes();
+  else
+    MakeProbeNode();
+  if (stop) {
+    ClearNodes();
+    EndRun();
+    return;
+  }
   LaunchParts();
   LaunchWaiter();
 }
 
-bool CMTCurlDownloader::State::getRealDownloadUrl(const std::string& address) {
+// Range 0 of a package whose size is not known yet: asked for open-ended, its answer decides
+// the rest (AcceptsProbe).
+void CMTCurlDownloader::State::MakeProbeNode() {
   realUrl.clear();
   expectedMd5.clear();
   fileLength = 0;
-  if (!InstallerSettings::Instance().CurlReady)
-    return false;
-  platform::CurlEasyHandle handle(curl_easy_init());
-  if (!handle)
-    return false;
-  platform::CurlHeaderList headers(curl_slist_append(nullptr, "Connection: keep-alive"));
-  CURL* curl = handle.get();
-  // Certificate and host verification stay on: the package is run afterwards. The progress
-  // hook only lets destruction abort a slow probe.
-  const int options = curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) |
-                      curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) |
-                      Utils::FollowRedirects(curl) | curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) |
-                      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody) |
-                      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
-                      Utils::ApplyStallLimit(curl) | platform::ApplyTlsTrust(curl) |
-                      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
-                      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProbeThunk) |
-                      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-  if (options != CURLE_OK)
-    return false;
-  const CURLcode code = curl_easy_perform(curl);
-  if (code != CURLE_OK) {
-    KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"error:%d:%s\r\n",
-           static_cast<int>(code), curl_easy_strerror(code));
-    return false;
-  }
-  char* effective = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective &&
-      *effective) {
-    realUrl = effective;
-    KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File real url %s\r\n",
-           realUrl.c_str());
-    expectedMd5 = Utils::GetUrlMd5(realUrl);
-  }
-  curl_off_t length = -1;
-  long status = 0;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 &&
-      status <= 399) {
-    fileLength = length;
-    KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File Length %lld\r\n",
-           static_cast<long long>(fileLength));
-  }
-  return !realUrl.empty() && fileLength >= kMinFileLength;
+  digest = Utils::PackageDigest(Utils::DigestKind::kNone);
+  hashedOfSecond = 0;
+  auto node = std::make_unique<DownloadPartNode>();
+  node->probe = true;
+  node->lastOffset = kOpenEnded;
+  node->partPath = PartPath(0);
+  node->handle.reset(curl_easy_init());
+  node->url = address;
+  node->digest = &digest;
+  curl_off_t size = 0;
+  node->file = OpenLocked(node->partPath, false, size);
+  node->status = node->file && node->handle ? -1 : kPartFileError;
+  std::lock_guard lock(nodesMutex);
+  nodes.clear();
+  nodes.push_back(std::move(node));
 }
 
 // One range under 20 MiB, two from there on; the last range takes the odd bytes.
 void CMTCurlDownloader::State::MakeNodes() {
-  nodes.clear();
-  const curl_off_t count = std::clamp<curl_off_t>(fileLength / kRangeUnit, 1, 2);
-  const curl_off_t rangeSize = fileLength / count;
+  digest = Utils::PackageDigest(Utils::DigestKindOf(expectedMd5));
+  hashedOfSecond = 0;
+  const curl_off_t length = fileLength;
+  const curl_off_t count = std::clamp<curl_off_t>(length / kRangeUnit, 1, 2);
+  const curl_off_t rangeSize = length / count;
+  std::vector<std::unique_ptr<DownloadPartNode>> made;
   for (curl_off_t index = 0; index < count; ++index) {
-    auto node = std::make_unique<DownloadPartNode>();
     const curl_off_t first = index * rangeSize;
-    const curl_off_t end = index + 1 == count ? fileLength : first + rangeSize;
-    node->partPath = PartPath(static_cast<size_t>(index));
-    PartFile part = PartFile::OpenForAppend(node->partPath);
-    // More than the range holds: not a part of this package, so it starts over.
-    if (part.IsOpen() && part.Size() > end - first)
-      part = PartFile::OpenForAppend(node->partPath, false);
-    const curl_off_t existing = part.Size();
-    node->received = existing;
-    node->nextOffset = first + existing;
-    node->lastOffset = end - 1;
-    node->handle.reset(curl_easy_init());
-    node->url = realUrl;
-    if (node->nextOffset > node->lastOffset) {
-      node->status = 0;
-    } else {
-      node->file = part.TakeStream();
-      node->status = node->file ? -1 : kPartFileError;
-    }
-    nodes.push_back(std::move(node));
+    const curl_off_t end = index + 1 == count ? length : first + rangeSize;
+    made.push_back(MakeNode(static_cast<size_t>(index), first, end));
   }
+  HashKeptFirstPart(*made.front());
+  std::lock_guard lock(nodesMutex);
+  nodes = std::move(made);
+}
+
+std::unique_ptr<CMTCurlDownloader::DownloadPartNode> CMTCurlDownloader::State::MakeNode(
+    size_t index, curl_off_t first, curl_off_t end) {
+  auto node = std::make_unique<DownloadPartNode>();
+  node->partPath = PartPath(index);
+  curl_off_t existing = 0;
+  PartFile::Stream part = OpenLocked(node->partPath, true, existing);
+  // More than the range holds: not a part of this package, so it starts over.
+  if (part && existing > end - first)
+    part = OpenLocked(node->partPath, false, existing);
+  if (!part)
+    existing = 0;
+  node->received = existing;
+  node->firstOffset = first;
+  node->nextOffset = first + existing;
+  node->lastOffset = end - 1;
+  node->handle.reset(curl_easy_init());
+  node->url = realUrl.empty() ? address : realUrl;
+  node->ifRange = resumeEntity ? resumeEntity->IfRange() : "";
+  if (index == 0)
+    node->digest = &digest;
+  if (node->nextOffset > node->lastOffset) {
+    node->status = 0;
+  } else {
+    node->file = std::move(part);
+    node->status = node->file ? -1 : kPartFileError;
+    // Range 0's thread hashes this part as it grows, so every byte must reach the file at once.
+    if (node->file && index == 1)
+      std::setvbuf(node->file.get(), nullptr, _IONBF, 0);
+  }
+  return node;
+}
+
+// The kept bytes of range 0 go into the digest first; the write hook adds the rest.
+void CMTCurlDownloader::State::HashKeptFirstPart(const DownloadPartNode& node) {
+  const curl_off_t kept = node.received;
+  if (digest.Kind() == Utils::DigestKind::kNone || kept == 0)
+    return;
+  PartFile part = PartFile::OpenForReading(node.partPath);
+  PartFile::Stream stream = part.TakeStream();
+  // A failure leaves the digest broken: the package is then read once more at the end.
+  if (!stream || !digest.UpdateFromFile(fileno(stream.get()), 0, kept))
+    KT_LOG(L"CMTCurlDownloader::Start_Down", __LINE__, L"kept part not hashed\r\n");
 }
 
 void CMTCurlDownloader::State::LaunchParts() {
+  std::vector<DownloadPartNode*> toFetch;
+  {
+    std::lock_guard lock(nodesMutex);
+    for (auto& node : nodes) {
+      if (node->status == -1)
+        toFetch.push_back(node.get());
+    }
+  }
+  // Running from now on, so range 0's thread does not take range 1 for ended during the pause.
+  for (DownloadPartNode* node : toFetch)
+    node->running = true;
   bool first = true;
-  for (auto& node : nodes) {
-    if (node->status != -1 || stop || rangesRefused)
+  for (DownloadPartNode* node : toFetch) {
+    if (stop || rangesRefused || entityChanged) {
+      node->running = false;
       continue;
+    }
     if (!first)
       std::this_thread::sleep_for(kLaunchPause);
     first = false;
-    {
-      std::lock_guard lock(partsMutex);
-      ++runningParts;
-    }
-    try {
-      std::thread([self = shared_from_this(), part = node.get()] {
-        self->downloadThreadFun(*part);
-      }).detach();
-    } catch (const std::system_error&) {
-      // The range stays "to fetch" (-1), so the waiter counts it as failed.
-      std::lock_guard lock(partsMutex);
-      --runningParts;
-    }
+    LaunchPart(*node);
+  }
+}
+
+bool CMTCurlDownloader::State::LaunchPart(DownloadPartNode& node) {
+  // Under the lock, so the waiter cannot see the range end before its thread is listed.
+  std::lock_guard lock(partsMutex);
+  ++runningParts;
+  node.running = true;
+  try {
+    rangeThreads.emplace_back(
+        [self = shared_from_this(), part = &node] { self->downloadThreadFun(*part); });
+    return true;
+  } catch (const std::system_error&) {
+    // The range stays "to fetch" (-1), so the waiter counts it as failed.
+    node.running = false;
+    --runningParts;
+    partsEnded.notify_all();
+    return false;
   }
 }
 
@@ -279,24 +396,37 @@ void CMTCurlDownloader::State::LaunchWaiter() {
 // ---- Range threads ----------------------------------------------------------------------
 
 void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode& node) {
-  FetchWithRetries(node);
+  const int code = FetchWithRetries(node);
+  // Range 0 is complete: hash range 1 as it arrives, so little is left for the end.
+  if (code == CURLE_OK && node.firstOffset == 0 && !node.whole)
+    FollowSecondRange();
+  node.running = false;
   // The node belongs to the waiter from here on.
   std::lock_guard lock(partsMutex);
   --runningParts;
   partsEnded.notify_all();
 }
 
+bool CMTCurlDownloader::State::Abandoned(const DownloadPartNode& node) const {
+  return stop || (!node.whole && (rangesRefused || entityChanged));
+}
+
 // One range (or the whole file) with its budget: 18 costs 1, anything else 2. A range stops
-// as soon as a range answer was refused: the waiter takes over with one stream.
+// as soon as a range answer was refused: the waiter takes over. A first request that got no
+// usable answer is not repeated: the run ends.
 int CMTCurlDownloader::State::FetchWithRetries(DownloadPartNode& node) {
-  auto abandoned = [&] { return stop || (!node.whole && rangesRefused); };
   int budget = kRangeBudget;
   int code = downloadExe(node);
-  while (code != CURLE_OK && budget > 0 && !abandoned()) {
+  if (code != CURLE_OK && node.probe) {
+    probeFailed = true;
+    node.file.reset();
+    return code;
+  }
+  while (code != CURLE_OK && budget > 0 && !Abandoned(node)) {
     KT_LOG(L"CMTCurlDownloader::downloadThreadFun", __LINE__, L"CurlDownLoader Code=%d\r\n", code);
     std::this_thread::sleep_for(kRetryPause);
     budget -= code == CURLE_PARTIAL_FILE ? 1 : 2;
-    if (abandoned())
+    if (Abandoned(node))
       break;
     code = downloadExe(node);
   }
@@ -304,51 +434,156 @@ int CMTCurlDownloader::State::FetchWithRetries(DownloadPartNode& node) {
   return code;
 }
 
-// A range answer must be the range asked for; the whole file must come as a whole.
-bool CMTCurlDownloader::State::Accepts(const DownloadPartNode& node,
-                                       const ResponseCheck::Answer& answer) const {
+bool CMTCurlDownloader::State::Accepts(DownloadPartNode& node,
+                                       const ResponseCheck::Answer& answer) {
   if (node.whole)
     return answer.status >= 200 && answer.status < 300 && answer.status != 206;
-  return answer.status == 206 && ResponseCheck::IsContentRange(answer.contentRange, node.nextOffset,
-                                                               node.lastOffset, fileLength);
+  if (node.probe)
+    return AcceptsProbe(node, answer);
+  return AcceptsRange(node, answer);
+}
+
+// The answer to "bytes=0-" of a fresh run, before any byte of it is stored: it must name the
+// final address and a size of at least 256 bytes. A 206 for the whole file is cut into the
+// ranges here; a 200 (ranges not supported) simply goes on as the one stream.
+bool CMTCurlDownloader::State::AcceptsProbe(DownloadPartNode& node,
+                                            const ResponseCheck::Answer& answer) {
+  const std::string effective = EffectiveUrl(node.handle.get());
+  curl_off_t total = -1;
+  bool whole = false;  // the answer is the whole file in one piece
+  const bool ranged = answer.status == 206;
+  if (ranged) {
+    const auto range = ResponseCheck::ParseContentRange(answer.contentRange);
+    if (range && range->total > 0) {
+      total = range->total;
+      whole = range->first == 0 && range->last == range->total - 1;
+    }
+  } else if (answer.status >= 200 && answer.status < 300) {
+    total = answer.contentLength;
+    whole = true;
+  }
+  if (effective.empty() || total < kMinFileLength)
+    return false;
+  realUrl = effective;
+  expectedMd5 = Utils::GetUrlMd5(realUrl);
+  fileLength = total;
+  KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File real url %s\r\n",
+         realUrl.c_str());
+  KT_LOG(L"CMTCurlDownloader::getRealDownloadUrl", __LINE__, L"Download File Length %lld\r\n",
+         static_cast<long long>(total));
+  digest = Utils::PackageDigest(Utils::DigestKindOf(expectedMd5));
+  node.url = realUrl;
+  node.probe = false;
+  if (!whole) {
+    // Another range than the one asked for: the size is known, the waiter fetches the whole
+    // file over one connection.
+    rangesRefused = true;
+    return false;
+  }
+  if (!ranged) {
+    node.whole = true;
+    node.lastOffset = total - 1;
+    wholeStream = true;
+    return true;
+  }
+  const curl_off_t count = std::clamp<curl_off_t>(total / kRangeUnit, 1, 2);
+  const curl_off_t rangeSize = total / count;
+  node.lastOffset = (count == 1 ? total : rangeSize) - 1;
+  StoreRecord(answer);
+  node.ifRange = resumeEntity ? resumeEntity->IfRange() : "";
+  if (count == 2)
+    AddSecondRange(rangeSize, total - 1);
+  return true;
+}
+
+// Stored once, before the first byte of the body, when the content is known by its digest
+// and the server can confirm it later.
+void CMTCurlDownloader::State::StoreRecord(const ResponseCheck::Answer& answer) {
+  const ResumeRecord::Entity entity{expectedMd5, fileLength, answer.etag, answer.lastModified};
+  if (entity.Resumable() && record.Store(entity))
+    resumeEntity = entity;
+}
+
+// Range 1 of a fresh run, launched from range 0's first answer.
+void CMTCurlDownloader::State::AddSecondRange(curl_off_t first, curl_off_t last) {
+  std::unique_ptr<DownloadPartNode> made = MakeNode(1, first, last + 1);
+  DownloadPartNode& node = *made;
+  {
+    std::lock_guard lock(nodesMutex);
+    nodes.push_back(std::move(made));
+  }
+  if (node.status == -1 && !stop)
+    LaunchPart(node);
+}
+
+// A range answer must be the range asked for. With parts kept for an entity, it must also be
+// that entity: the same checksum segment in the final address and the same size (the size is
+// part of the Content-Range check); otherwise the kept parts are abandoned.
+bool CMTCurlDownloader::State::AcceptsRange(DownloadPartNode& node,
+                                            const ResponseCheck::Answer& answer) {
+  const bool asked =
+      answer.status == 206 && ResponseCheck::IsContentRange(answer.contentRange, node.nextOffset,
+                                                            node.lastOffset, fileLength);
+  if (!resumeEntity)
+    return asked;
+  const std::string effective = EffectiveUrl(node.handle.get());
+  if (asked && Utils::GetUrlMd5(effective) == resumeEntity->checksum) {
+    node.url = effective;
+    return true;
+  }
+  KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the kept entity: from zero\r\n");
+  entityChanged = true;
+  return false;
 }
 
 int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
   if (node.whole) {
     // The server ignores ranges, so every attempt starts from the first byte.
-    node.file = PartFile::OpenForAppend(node.partPath, false).TakeStream();
+    curl_off_t size = 0;
+    node.file = OpenLocked(node.partPath, false, size);
     node.nextOffset = 0;
     node.received = 0;
+    if (node.digest)
+      node.digest->Reset();
     if (!node.file) {
       node.status = kPartFileError;
       return kPartFileError;
     }
-  } else if (node.nextOffset > node.lastOffset) {
+  } else if (!node.probe && node.nextOffset > node.lastOffset) {
     node.status = 0;  // complete: never asked for again
     return 0;
   }
   char range[64];
-  std::snprintf(range, sizeof range, "%lld-%lld", static_cast<long long>(node.nextOffset),
-                static_cast<long long>(node.lastOffset));
+  if (node.probe)
+    std::snprintf(range, sizeof range, "0-");
+  else
+    std::snprintf(range, sizeof range, "%lld-%lld", static_cast<long long>(node.nextOffset),
+                  static_cast<long long>(node.lastOffset));
+  platform::CurlHeaderList headers(
+      node.ifRange.empty() || node.whole
+          ? nullptr
+          : curl_slist_append(nullptr, ("If-Range: " + node.ifRange).c_str()));
   CURL* curl = node.handle.get();
   // Judged before any byte of the body arrives, so the offsets are still those asked for.
   ResponseCheck check(
       [this, &node](const ResponseCheck::Answer& answer) { return Accepts(node, answer); });
   // Certificate and host verification stay on (libcurl's defaults).
-  const int options = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) |
-                      curl_easy_setopt(curl, CURLOPT_URL, node.url.c_str()) |
-                      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L) | Utils::FollowRedirects(curl) |
-                      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WritePart) |
-                      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &node) |
-                      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
-                      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressThunk) |
-                      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) |
-                      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) |
-                      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
-                      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) |
-                      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L) |
-                      platform::ApplyTlsTrust(curl) | check.Attach(curl) |
-                      (node.whole ? CURLE_OK : curl_easy_setopt(curl, CURLOPT_RANGE, range));
+  const int options =
+      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) |
+      curl_easy_setopt(curl, CURLOPT_URL, node.url.c_str()) |
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L) | Utils::FollowRedirects(curl) |
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WritePart) |
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &node) |
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) |
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressThunk) |
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) |
+      curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) |
+      curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L) |
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) |
+      curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L) | platform::ApplyTlsTrust(curl) |
+      check.Attach(curl) |
+      (headers ? curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) : CURLE_OK) |
+      (node.whole ? CURLE_OK : curl_easy_setopt(curl, CURLOPT_RANGE, range));
   if (options != CURLE_OK) {
     curl_easy_reset(curl);
     node.status = options;
@@ -357,10 +592,9 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
   CURLcode code = curl_easy_perform(curl);
   curl_easy_reset(curl);
   if (check.Refused()) {
-    KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the range %hs: one stream\r\n",
-           range);
-    if (!node.whole)
-      rangesRefused = true;
+    KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the range %hs\r\n", range);
+    if (!node.whole && !node.probe && !entityChanged)
+      rangesRefused = true;  // (a first answer that tells the size has set it already)
   }
   // What counts is whether every byte is in: a server that closes early without a length
   // has not sent the range, and one that sends more than it has done so.
@@ -387,9 +621,37 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
   const curl_off_t offered = static_cast<curl_off_t>(size * count);
   const curl_off_t wanted = std::min(offered, node.lastOffset - node.nextOffset + 1);
   const size_t written = std::fwrite(data, 1, static_cast<size_t>(wanted), node.file.get());
+  if (node.digest)
+    node.digest->Update(data, written);
   node.nextOffset += static_cast<curl_off_t>(written);
   node.received += static_cast<curl_off_t>(written);
   return written;
+}
+
+// On range 0's thread once range 0 is complete: hashes part 1 up to what range 1 has written
+// so far, then waits for more, until range 1's thread has ended. The waiter hashes what is
+// left. Range 1 writes unbuffered, so what it counts as received is in the file.
+void CMTCurlDownloader::State::FollowSecondRange() {
+  DownloadPartNode* second = Node(1);
+  if (!second || digest.Kind() == Utils::DigestKind::kNone)
+    return;
+  PartFile::Stream part = PartFile::OpenForReading(second->partPath).TakeStream();
+  if (!part)
+    return;
+  const int fd = fileno(part.get());
+  for (;;) {
+    const bool ended = !second->running;
+    const curl_off_t available = second->received;
+    if (available > hashedOfSecond) {
+      if (!digest.UpdateFromFile(fd, hashedOfSecond, available - hashedOfSecond))
+        return;
+      hashedOfSecond = available;
+    } else if (ended || Abandoned(*second)) {
+      return;
+    } else {
+      std::this_thread::sleep_for(kFollowPause);
+    }
+  }
 }
 
 // Shared by both ranges: at most one evaluation per wall-clock second, under one lock, so the
@@ -397,19 +659,17 @@ size_t CMTCurlDownloader::WritePart(char* data, size_t size, size_t count, void*
 int CMTCurlDownloader::State::ReportProgress() {
   if (stop)
     return 1;  // the downloader is gone: abort the transfer
-  if (rangesRefused && !wholeStream)
-    return 1;  // the ranges are abandoned for one stream
+  if ((rangesRefused && !wholeStream) || entityChanged)
+    return 1;  // the ranges are abandoned
   std::lock_guard lock(progressMutex);
   const std::time_t now = std::time(nullptr);
   if (now <= lastProgressTime)
     return 0;
   lastProgressTime = now;
   double percent = 0.0;
-  if (fileLength >= kMinFileLength) {
-    curl_off_t sum = 0;
-    for (const auto& node : nodes)
-      sum += node->received;
-    percent = static_cast<double>(sum) * 100.0 / static_cast<double>(fileLength);
+  const DownloadProgress progress = Snapshot();
+  if (progress.total >= kMinFileLength) {
+    percent = static_cast<double>(progress.received) * 100.0 / static_cast<double>(progress.total);
     if (percent > 100.0)
       return 0;
   }
@@ -425,34 +685,30 @@ int CMTCurlDownloader::State::ProgressThunk(void* state, curl_off_t, curl_off_t,
   return static_cast<State*>(state)->ReportProgress();
 }
 
-int CMTCurlDownloader::State::ProbeThunk(void* state, curl_off_t, curl_off_t, curl_off_t,
-                                         curl_off_t) {
-  return static_cast<State*>(state)->stop ? 1 : 0;
-}
-
 // ---- Waiter ----------------------------------------------------------------------------
 
 void CMTCurlDownloader::State::waitForFinishThreadFun() {
-  {
-    std::unique_lock lock(partsMutex);
-    partsEnded.wait(lock, [this] { return runningParts == 0; });
-  }
-  if (stop) {
+  if (!WaitForParts()) {
     // Destroyed meanwhile: nobody to report to. The parts stay; a new downloader for the same
-    // path deletes them, and deleting them here could hit that downloader's fresh parts.
-    nodes.clear();
+    // path resumes them when their record is stored and deletes them otherwise.
+    ClearNodes();
     EndRun();
+    return;
+  }
+  if (probeFailed) {
+    FinishProbeFailed();
     return;
   }
   int status = 0;
   if (rangesRefused) {
     status = FetchWhole();
     if (stop) {
-      nodes.clear();
+      ClearNodes();
       EndRun();
       return;
     }
   } else {
+    std::lock_guard lock(nodesMutex);
     for (const auto& node : nodes) {
       if (node->status != 0) {
         status = node->status;
@@ -466,8 +722,45 @@ void CMTCurlDownloader::State::waitForFinishThreadFun() {
     FinishFailed(status);
 }
 
+// Waits for the range threads; when the kept parts turned out to be of another entity, starts
+// the run from zero once and waits again. False when the downloader was destroyed.
+bool CMTCurlDownloader::State::WaitForParts() {
+  for (;;) {
+    std::vector<std::thread> ended;
+    {
+      std::unique_lock lock(partsMutex);
+      partsEnded.wait(lock, [this] { return runningParts == 0; });
+      ended.swap(rangeThreads);
+    }
+    // Until they are gone for good: a process that exits right after the final report must
+    // not meet a range thread still letting go of its TLS state.
+    for (std::thread& thread : ended)
+      thread.join();
+    if (stop)
+      return false;
+    if (!entityChanged || startedAfresh)
+      return true;
+    KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"entity changed: afresh\r\n");
+    startedAfresh = true;
+    entityChanged = false;
+    DeleteParts();
+    MakeProbeNode();
+    LaunchParts();
+  }
+}
+
+// No usable answer to the first request: the end of the object, as when the address or the
+// size cannot be learnt.
+void CMTCurlDownloader::State::FinishProbeFailed() {
+  ClearNodes();
+  DeleteParts();
+  EndRun();
+  gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
+}
+
 void CMTCurlDownloader::State::FinishJoined() {
   SetLastPercent(0.0);
+  const bool hashed = FinishDigest();
   if (!JoinParts()) {
     // A package that could not be assembled is not a success; the parts are gone, so the
     // retry starts over.
@@ -476,12 +769,15 @@ void CMTCurlDownloader::State::FinishJoined() {
     FinishFailed(kPartFileError);
     return;
   }
-  const Utils::PackageCheck check = Utils::CheckPackage(expectedMd5, ansiSavePath);
+  // The digest computed on the way; the package is read once more only when it could not be.
+  const Utils::PackageCheck check = hashed ? Utils::CheckDigest(expectedMd5, digest.Finish())
+                                           : Utils::CheckPackage(expectedMd5, ansiSavePath);
   if (check != Utils::PackageCheck::kNoChecksum) {
     if (check == Utils::PackageCheck::kMismatch) {
-      gate.Report(DL_CODE_NOTICE, 0.0, L"mtcurl文件md5校验失败");
+      gate.Report(DL_CODE_NOTICE, 0.0,
+                  Utils::IntegrityNotice(L"mtcurl", Utils::DigestKindOf(expectedMd5)));
       std::remove(ansiSavePath.c_str());
-      nodes.clear();
+      ClearNodes();
       EndRun();
       if (retried) {
         KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__,
@@ -499,13 +795,13 @@ void CMTCurlDownloader::State::FinishJoined() {
     gate.Report(DL_CODE_NOTICE, 0.0, L"mtcurl获取url-md5失败");
   }
   KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"finish recv\r\n");
-  nodes.clear();
+  ClearNodes(fileLength);
   EndRun();
   gate.Report(DL_CODE_SUCCESS, 0.0, kLibCurl);
 }
 
 void CMTCurlDownloader::State::FinishFailed(int status) {
-  nodes.clear();
+  ClearNodes();
   // Parts are kept only for the retry to resume: not after the final failure, not those of a
   // run that never reported progress, and not the start of a whole file (the ranges of the
   // next run could not use it).
@@ -526,32 +822,63 @@ void CMTCurlDownloader::State::FinishFailed(int status) {
 int CMTCurlDownloader::State::FetchWhole() {
   KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"ranges refused: one stream\r\n");
   wholeStream = true;
-  nodes.clear();
+  ClearNodes();
   DeleteParts();
-  auto node = std::make_unique<DownloadPartNode>();
-  node->whole = true;
-  node->nextOffset = 0;
-  node->lastOffset = fileLength - 1;
-  node->handle.reset(curl_easy_init());
-  node->url = realUrl;
-  node->partPath = PartPath(0);
-  if (!node->handle)
+  digest = Utils::PackageDigest(Utils::DigestKindOf(expectedMd5));
+  auto made = std::make_unique<DownloadPartNode>();
+  made->whole = true;
+  made->nextOffset = 0;
+  made->lastOffset = fileLength - 1;
+  made->handle.reset(curl_easy_init());
+  made->url = realUrl.empty() ? address : realUrl;
+  made->partPath = PartPath(0);
+  made->digest = &digest;
+  if (!made->handle)
     return CURLE_FAILED_INIT;
-  nodes.push_back(std::move(node));
-  return FetchWithRetries(*nodes.front());
+  DownloadPartNode& node = *made;
+  {
+    std::lock_guard lock(nodesMutex);
+    nodes.push_back(std::move(made));
+  }
+  return FetchWithRetries(node);
 }
 
-// Appends the further parts to part 0 and moves it to the save path, replacing whatever
-// name is there. Every step is checked: a short join must not pass for the package.
+// Completes the digest with what of part 1 range 0's thread has not hashed. True when it then
+// covers the whole package, byte for byte.
+bool CMTCurlDownloader::State::FinishDigest() {
+  if (digest.Kind() == Utils::DigestKind::kNone)
+    return false;
+  DownloadPartNode* second = Node(1);
+  DownloadPartNode* first = Node(0);
+  if (second && first && !first->whole) {
+    PartFile part = PartFile::OpenForReading(second->partPath);
+    const int64_t size = part.Size();
+    PartFile::Stream stream = part.TakeStream();
+    if (!stream || size < hashedOfSecond ||
+        !digest.UpdateFromFile(fileno(stream.get()), hashedOfSecond, size - hashedOfSecond))
+      return false;
+  }
+  return digest.Update(nullptr, 0) && digest.Length() == fileLength;
+}
+
+// Appends the further parts to part 0 in the kernel and moves it to the save path, replacing
+// whatever name is there. Every step is checked: a short join must not pass for the package.
 bool CMTCurlDownloader::State::JoinParts() {
   const std::string firstPath = PartPath(0);
   PartFile firstPart = PartFile::OpenForAppend(firstPath);
   curl_off_t total = firstPart.Size();
   PartFile::Stream first = firstPart.TakeStream();
   bool joined = first != nullptr;
-  for (size_t index = 1; joined && index < nodes.size(); ++index) {
+  size_t count = 0;
+  {
+    std::lock_guard lock(nodesMutex);
+    count = nodes.size();
+  }
+  for (size_t index = 1; joined && index < count; ++index) {
     const std::string path = PartPath(index);
-    const curl_off_t appended = AppendFile(first.get(), path);
+    PartFile::Stream source = PartFile::OpenForReading(path).TakeStream();
+    const int64_t appended =
+        source ? PartJoiner::Append(fileno(first.get()), fileno(source.get())) : -1;
     joined = appended >= 0;
     total += appended;
     KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"partPath::%s\r\n",
@@ -583,9 +910,36 @@ void CMTCurlDownloader::State::EndRun() {
   inRun = false;
 }
 
-void CMTCurlDownloader::State::DeleteParts() const {
+void CMTCurlDownloader::State::DeleteParts() {
   std::remove(PartPath(0).c_str());
   std::remove(PartPath(1).c_str());
+  record.Remove();
+  resumeEntity.reset();
+}
+
+// Also lets go of the digest: with the libcurl and OpenSSL objects gone before the report, a
+// process that exits right after it does not race a detached thread letting go of them.
+void CMTCurlDownloader::State::ClearNodes(curl_off_t finished) {
+  digest = Utils::PackageDigest(Utils::DigestKind::kNone);
+  std::lock_guard lock(nodesMutex);
+  nodes.clear();
+  finishedBytes = finished;
+}
+
+CMTCurlDownloader::DownloadPartNode* CMTCurlDownloader::State::Node(size_t index) {
+  std::lock_guard lock(nodesMutex);
+  return index < nodes.size() ? nodes[index].get() : nullptr;
+}
+
+DownloadProgress CMTCurlDownloader::State::Snapshot() {
+  const curl_off_t total = fileLength;
+  DownloadProgress progress{0, total >= kMinFileLength ? total : -1};
+  std::lock_guard lock(nodesMutex);
+  if (nodes.empty())
+    progress.received = finishedBytes;
+  for (const auto& node : nodes)
+    progress.received += node->received;
+  return progress;
 }
 
 double CMTCurlDownloader::State::LastPercent() {
@@ -604,7 +958,7 @@ CMTCurlDownloader::CMTCurlDownloader(StageCallback callback, std::wstring url,
                                      std::wstring savePath)
     : state_(std::make_shared<State>(std::move(callback), std::move(url), std::move(savePath))) {
   std::remove(state_->ansiSavePath.c_str());
-  state_->DeleteParts();
+  state_->AdoptKeptParts();
 }
 
 CMTCurlDownloader::~CMTCurlDownloader() {
@@ -614,6 +968,10 @@ CMTCurlDownloader::~CMTCurlDownloader() {
   state_->stop = true;
   std::lock_guard lock(threadMutex_);
   control_.reset();  // waits for the control thread, unless destroyed from its own report
+}
+
+DownloadProgress CMTCurlDownloader::Progress() const {
+  return state_->Snapshot();
 }
 
 void CMTCurlDownloader::start() {

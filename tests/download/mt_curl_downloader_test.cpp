@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "app/installer_settings.h"
 #include "download/checksum.h"
+#include "download/response_check.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
 #include "tests/test_util.h"
@@ -228,13 +230,18 @@ TEST(MtCurlPartWriteHook, NeverWritesPastItsRange) {
 
 // ---- Whole runs against nginx -----------------------------------------------------------
 
+// Range 0 asks open-ended and its answer tells the address, the size and the cut: under
+// 20 MiB that one request is the download, from 20 MiB on range 0 stops at half and range 1
+// asks for the rest. No request goes out only to learn the size, and range 0 follows the
+// redirect on the connection it came on.
 TEST_F(MtCurlDownloaderTest, CutsThePackageIntoAtMostTwoRanges) {
   struct Case {
     size_t size;
     std::vector<std::string> ranges;
   } cases[] = {
-      {15728640, {"bytes=0-15728639"}},
-      {31457281, {"bytes=0-15728639", "bytes=15728640-31457280"}},  // the last takes the odd byte
+      {4096, {"bytes=0-"}},
+      {15728640, {"bytes=0-"}},
+      {31457281, {"bytes=0-", "bytes=15728640-31457280"}},  // the last takes the odd byte
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -242,10 +249,10 @@ TEST_F(MtCurlDownloaderTest, CutsThePackageIntoAtMostTwoRanges) {
     test::TempDir scratch;
     test::WriteFile(scratch / "content", content);
     const std::string md5 = Utils::GetFileMd5(scratch / "content");
+    const std::string package = "/pkg/" + md5 + "/setup.exe";
     // The checksum travels in the address after the redirect.
-    test::NginxServer server(
-        {.locations = "location = /short { return 302 /pkg/" + md5 + "/setup.exe; }"});
-    server.AddFile("/pkg/" + md5 + "/setup.exe", content);
+    test::NginxServer server({.locations = "location = /short { return 302 " + package + "; }"});
+    server.AddFile(package, content);
     recorder_ = std::make_shared<Recorder>();
 
     Start(server.Url("/short"));
@@ -253,17 +260,30 @@ TEST_F(MtCurlDownloaderTest, CutsThePackageIntoAtMostTwoRanges) {
 
     EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
     ASSERT_NE(Find(reports, DL_CODE_SUCCESS), nullptr);
-    server.WaitForAccessLog(2 + c.ranges.size());
     EXPECT_EQ(Find(reports, DL_CODE_SUCCESS)->text, L"LibCurl");
     ExpectProgressInOrder(reports);
     EXPECT_EQ(std::filesystem::file_size(savePath_), c.size);
     EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
     ExpectNoPartFiles();
+    EXPECT_EQ(downloader_->Progress().received, static_cast<int64_t>(c.size));
+    EXPECT_EQ(downloader_->Progress().total, static_cast<int64_t>(c.size));
+    const auto log = server.WaitForAccessLog(1 + c.ranges.size());
+    ASSERT_EQ(log.size(), 1 + c.ranges.size());
+    EXPECT_EQ(log[0].uri, "/short");
+    EXPECT_EQ(log[0].status, 302);
     std::vector<std::string> seen;
-    for (const auto& entry : Entries(server, "GET")) {
-      EXPECT_EQ(entry.uri, "/pkg/" + md5 + "/setup.exe");
+    for (const auto& entry : log) {
+      EXPECT_EQ(entry.method, "GET");
+      if (entry.uri != package)
+        continue;
       EXPECT_EQ(entry.status, 206);
       seen.push_back(entry.range);
+      if (entry.range == "bytes=0-") {
+        EXPECT_EQ(entry.connection, log[0].connection) << "range 0 after the redirect";
+        EXPECT_EQ(entry.connectionRequest, 2);
+      } else {
+        EXPECT_FALSE(entry.ifRange.empty()) << "range 1 names the entity range 0 saw";
+      }
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, c.ranges);
@@ -321,20 +341,81 @@ TEST_F(MtCurlDownloaderTest, ChecksumMismatchRetriesOnceThenFails) {
   EXPECT_EQ(Find(reports, DL_CODE_FAIL)->text, L"LibCurl");
   EXPECT_FALSE(std::filesystem::exists(savePath_));
   ExpectNoPartFiles();
-  // One probe for the object; the retry fetched everything again.
-  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
-  server.WaitForAccessLog(3);
+  // The size is learnt once per object; the retry fetched everything again, without If-Range:
+  // the parts and their record went with the mismatch.
+  server.WaitForAccessLog(2);
   std::vector<std::string> ranges;
-  for (const auto& entry : Entries(server, "GET"))
+  for (const auto& entry : server.AccessLog()) {
+    EXPECT_EQ(entry.method, "GET");
+    EXPECT_EQ(entry.ifRange, "");
     ranges.push_back(entry.range);
-  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-4095", "bytes=0-4095"}));
+  }
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=0-4095"}));
+  EXPECT_FALSE(std::filesystem::exists(savePath_ + ".resume"));
 }
 
-// Every attempt of the range is refused (403 for GET, HEAD allowed): seven attempts per run,
-// as anything but a partial file costs 2 of the 12; then the retry, then the end.
+// A package of two ranges named by its SHA-256: range 0 is hashed as it arrives, range 1
+// after it, and the verdict is the one of an MD5. Upper case never matches.
+TEST_F(MtCurlDownloaderTest, Sha256SegmentChecksBothRanges) {
+  constexpr size_t kSize = 20971520 + 77;  // two ranges
+  const std::string content = PatternBytes(kSize);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  test::WriteFile(scratch / "other", PatternBytes(4096));
+  const std::string sha256 = Utils::GetFileDigest(Utils::DigestKind::kSha256, scratch / "content");
+  std::string upper = sha256;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(c)); });
+  const std::wstring mismatch = L"mtcurl文件sha256校验失败";
+  struct Case {
+    const char* name;
+    std::string segment;
+    std::vector<int> codes;
+  } cases[] = {
+      {"the package's digest", sha256, {DL_CODE_START, DL_CODE_SUCCESS}},
+      {"another file's digest",
+       Utils::GetFileDigest(Utils::DigestKind::kSha256, scratch / "other"),
+       {DL_CODE_START, DL_CODE_NOTICE, DL_CODE_RETRY, DL_CODE_START, DL_CODE_NOTICE, DL_CODE_FAIL}},
+      {"upper case",
+       upper,
+       {DL_CODE_START, DL_CODE_NOTICE, DL_CODE_RETRY, DL_CODE_START, DL_CODE_NOTICE, DL_CODE_FAIL}},
+  };
+  ASSERT_EQ(sha256.size(), 64u);
+  test::NginxServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = "/pkg/" + c.segment + "/setup.exe";
+    server.AddFile(path, content);
+    recorder_ = std::make_shared<Recorder>();
+
+    Start(server.Url(path));
+    const auto reports = recorder_->WaitForEnd();
+    downloader_.reset();
+
+    EXPECT_EQ(Codes(reports), c.codes);
+    for (const auto& report : reports) {
+      if (report.code == DL_CODE_NOTICE) {
+        EXPECT_EQ(report.text, mismatch);
+      }
+    }
+    if (c.codes.back() == DL_CODE_SUCCESS)
+      EXPECT_EQ(test::ReadFile(savePath_), content);
+    else
+      EXPECT_FALSE(std::filesystem::exists(savePath_));
+    ExpectNoPartFiles();
+    EXPECT_FALSE(std::filesystem::exists(savePath_ + ".resume"));
+  }
+}
+
+// The first answer tells the size and then breaks off before a byte (a partial file costs 1
+// of the 12), every later attempt is refused (anything but a partial file costs 2): eight
+// attempts in run 1, seven in the retry, then the end.
 TEST_F(MtCurlDownloaderTest, RangeFailingEveryAttemptRetriesOnceThenFails) {
-  test::NginxServer server({.locations = "location /denied/ { limit_except HEAD { deny all; } }"});
-  server.AddFile("/denied/setup.exe", PatternBytes(4096));
+  using Behaviour = test::FaultServer::Behaviour;
+  test::FaultServer server(PatternBytes(4096));
+  std::vector<Behaviour> script{Behaviour::Drop(0)};
+  script.insert(script.end(), 20, Behaviour::Status(403));
+  server.Script("GET", script);
 
   Start(server.Url("/denied/setup.exe"));
   const auto reports = recorder_->WaitForEnd();
@@ -345,20 +426,16 @@ TEST_F(MtCurlDownloaderTest, RangeFailingEveryAttemptRetriesOnceThenFails) {
   EXPECT_EQ(Find(reports, DL_CODE_RETRY)->value, CURLE_HTTP_RETURNED_ERROR);
   EXPECT_EQ(Find(reports, DL_CODE_FAIL)->value, CURLE_HTTP_RETURNED_ERROR);
   EXPECT_EQ(Find(reports, DL_CODE_FAIL)->text, L"LibCurl");
-  server.WaitForAccessLog(15);
-  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
-  const auto gets = Entries(server, "GET");
-  EXPECT_EQ(gets.size(), 14u);
-  for (const auto& entry : gets) {
-    EXPECT_EQ(entry.status, 403);
-    EXPECT_EQ(entry.range, "bytes=0-4095");
-  }
+  EXPECT_TRUE(server.Requests("HEAD").empty());
+  std::vector<std::string> expected{"bytes=0-"};
+  expected.insert(expected.end(), 14, "bytes=0-4095");
+  EXPECT_EQ(Ranges(server.Requests("GET")), expected);
   EXPECT_FALSE(std::filesystem::exists(savePath_));
   ExpectNoPartFiles();
 }
 
-// The probe fails: DL_CODE_FAIL with 0.0 right after DL_CODE_START, nothing is fetched. The
-// test starts again once from inside that report, which runs on the control thread itself.
+// The first request gets no usable answer: DL_CODE_FAIL with 0.0 right after DL_CODE_START,
+// no further attempt. The test starts again once from inside that report.
 TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
   test::NginxServer plain;
   test::NginxServer untrusted({.tls = true});
@@ -396,7 +473,11 @@ TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
     }
     ExpectNoPartFiles();
   }
-  EXPECT_TRUE(Entries(plain, "GET").empty());
+  // Only the 404s of the first requests; nothing was asked for again.
+  const auto asked = Entries(plain, "GET");
+  EXPECT_EQ(asked.size(), 2u);
+  for (const auto& entry : asked)
+    EXPECT_EQ(entry.status, 404);
   EXPECT_TRUE(Entries(untrusted, "GET").empty());
 }
 
@@ -434,10 +515,10 @@ TEST_F(MtCurlDownloaderTest, RetryResumesKeptPartsAndJoinsACompleteSecondPart) {
   ExpectProgressInOrder(reports);
   EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
   ExpectNoPartFiles();
-  // One probe for the object.
-  EXPECT_EQ(server.Requests("HEAD").size(), 1u);
+  // The size is learnt once per object, from range 0's first answer.
+  EXPECT_TRUE(server.Requests("HEAD").empty());
   const std::string rest = "bytes=" + std::to_string(kKept) + "-10485759";
-  std::vector<std::string> expected{"bytes=0-10485759", "bytes=10485760-20971519"};
+  std::vector<std::string> expected{"bytes=0-", "bytes=10485760-20971519"};
   expected.insert(expected.end(), 7, rest);  // run 1's refused attempts
   expected.push_back(rest);                  // run 2: range 0 only
   EXPECT_EQ(Ranges(server.Requests("GET")), expected);
@@ -466,9 +547,10 @@ TEST_F(MtCurlDownloaderTest, PackageThatCannotBePlacedIsAFailure) {
 
 // ---- Servers that do not answer ranges as asked ------------------------------------------
 
-// A range is taken only as a 206 with the Content-Range asked for. A server that sends the
-// whole file instead, or another range, makes that run fetch the whole file over one
-// connection (no Range), checked as usual.
+// A range is taken only as a 206 with the Content-Range asked for. A first answer that is the
+// whole file (200) simply goes on as the one stream; any other answer that is not the range
+// asked for makes that run fetch the whole file over one connection (no Range), checked as
+// usual.
 TEST_F(MtCurlDownloaderTest, RangeAnswersThatAreNotTheRangeFallBackToOneStream) {
   using Behaviour = test::FaultServer::Behaviour;
   constexpr size_t kSize = 20971520;  // two ranges
@@ -479,9 +561,13 @@ TEST_F(MtCurlDownloaderTest, RangeAnswersThatAreNotTheRangeFallBackToOneStream) 
   struct Case {
     const char* name;
     std::vector<Behaviour> script;
+    std::vector<std::string> ranges;
   } cases[] = {
-      {"200 with the whole file", {Behaviour::IgnoreRange(), Behaviour::IgnoreRange()}},
-      {"206 with another range", {Behaviour::OtherRange(1000)}},
+      {"200 with the whole file at once", {Behaviour::IgnoreRange()}, {"bytes=0-"}},
+      {"200 with the whole file for range 1",
+       {Behaviour::Serve(), Behaviour::IgnoreRange()},
+       {"bytes=0-", "bytes=10485760-20971519", ""}},
+      {"206 with another range", {Behaviour::OtherRange(1000)}, {"bytes=0-", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -497,12 +583,8 @@ TEST_F(MtCurlDownloaderTest, RangeAnswersThatAreNotTheRangeFallBackToOneStream) 
     ExpectProgressInOrder(reports);
     EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
     ExpectNoPartFiles();
-    const auto ranges = Ranges(server.Requests("GET"));
-    ASSERT_GE(ranges.size(), 2u);
-    EXPECT_EQ(ranges.back(), "") << "the whole file, without a Range";
-    for (size_t i = 0; i + 1 < ranges.size(); ++i)
-      EXPECT_NE(ranges[i], "") << i;
-    EXPECT_EQ(server.Requests("HEAD").size(), 1u);
+    EXPECT_EQ(Ranges(server.Requests("GET")), c.ranges);
+    EXPECT_TRUE(server.Requests("HEAD").empty());
   }
 }
 
@@ -526,7 +608,7 @@ TEST_F(MtCurlDownloaderTest, CompleteRangeIsNeverAskedForAgain) {
   EXPECT_EQ(Utils::GetFileMd5(savePath_), md5);
   auto ranges = Ranges(server.Requests("GET"));
   std::sort(ranges.begin(), ranges.end());
-  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-10485759", "bytes=10485760-20971519"}));
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=10485760-20971519"}));
 }
 
 // ---- Failure and planted parts -----------------------------------------------------------
@@ -634,6 +716,13 @@ TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsBothRangesWithoutReports) {
   for (int i = 0; i < 6000 && !(partHasData(0) && partHasData(1)); ++i)
     std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(partHasData(0) && partHasData(1));
+  // Both ranges count, offsets past 4 GiB included.
+  const auto onDisk =
+      std::filesystem::file_size(PartPath(0)) + std::filesystem::file_size(PartPath(1));
+  const DownloadProgress progress = downloader_->Progress();
+  EXPECT_EQ(progress.total, static_cast<int64_t>(kSize));
+  EXPECT_GE(progress.received, static_cast<int64_t>(onDisk));
+  EXPECT_LT(progress.received, progress.total);
   downloader_.reset();
   const size_t reportsAtDestruction = recorder_->Reports().size();
 
@@ -650,13 +739,65 @@ TEST_F(MtCurlDownloaderTest, DestroyMidTransferStopsBothRangesWithoutReports) {
     ranges.push_back(entry.range);
   }
   std::sort(ranges.begin(), ranges.end());
-  EXPECT_EQ(ranges,
-            (std::vector<std::string>{"bytes=0-2684354559", "bytes=2684354560-5368709120"}));
-  EXPECT_EQ(Entries(server, "HEAD").size(), 1u);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=2684354560-5368709120"}));
+  EXPECT_TRUE(Entries(server, "HEAD").empty());
   const auto reports = recorder_->Reports();
   EXPECT_EQ(reports.size(), reportsAtDestruction);
   EXPECT_EQ(Codes(reports), std::vector<int>{DL_CODE_START});
   EXPECT_FALSE(std::filesystem::exists(savePath_));
+}
+
+// Destroyed in the middle of two ranges of a package named by its digest: the parts and
+// their record stay, and the next downloader for the same path (made at once, while the
+// threads of the first may still be closing their parts) asks only for what they lack.
+TEST_F(MtCurlDownloaderTest, DestroyedRunIsResumedByTheNextDownloader) {
+  constexpr int64_t kSize = 25165824;
+  constexpr int64_t kHalf = kSize / 2;
+  const std::string content = PatternBytes(kSize);
+  test::TempDir scratch;
+  test::WriteFile(scratch / "content", content);
+  const std::string md5 = Utils::GetFileMd5(scratch / "content");
+  test::NginxServer server({.locations = "location /slow/ { limit_rate 4m; }"});
+  const std::string path = "/slow/" + md5 + "/setup.exe";
+  server.AddFile(path, content);
+
+  Start(server.Url(path));
+  auto sizeOf = [this](int index) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(PartPath(index), error);
+    return error ? 0 : static_cast<int64_t>(size);
+  };
+  for (int i = 0; i < 6000 && !(sizeOf(0) > 1048576 && sizeOf(1) > 1048576); ++i)
+    std::this_thread::sleep_for(10ms);
+  downloader_.reset();
+  ASSERT_TRUE(std::filesystem::exists(savePath_ + ".resume"));
+  recorder_ = std::make_shared<Recorder>();
+
+  Start(server.Url(path));
+  const auto reports = recorder_->WaitForEnd();
+
+  // No notice: every kept byte sat where it belongs.
+  EXPECT_EQ(Codes(reports), (std::vector<int>{DL_CODE_START, DL_CODE_SUCCESS}));
+  EXPECT_TRUE(test::ReadFile(savePath_) == content);
+  ExpectNoPartFiles();
+  EXPECT_FALSE(std::filesystem::exists(savePath_ + ".resume"));
+  const auto log = server.WaitForAccessLog(4);
+  ASSERT_EQ(log.size(), 4u);
+  int64_t sent = 0;
+  for (const auto& entry : log)
+    sent += entry.bodyBytes;
+  EXPECT_LE(static_cast<double>(sent) / static_cast<double>(kSize), 1.02);
+  for (const auto& entry : {log[2], log[3]}) {
+    SCOPED_TRACE(entry.range);
+    EXPECT_EQ(entry.status, 206);
+    EXPECT_EQ(entry.ifRange, log[2].ifRange);
+    EXPECT_FALSE(entry.ifRange.empty());
+    const auto range = ResponseCheck::ParseContentRange("bytes " + entry.range.substr(6) + "/*");
+    ASSERT_TRUE(range);
+    const bool first = range->first < kHalf;
+    EXPECT_GT(range->first, first ? 0 : kHalf) << "resumed, not from the range's first byte";
+    EXPECT_EQ(range->last, first ? kHalf - 1 : kSize - 1);
+  }
 }
 
 }  // namespace
