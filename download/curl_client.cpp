@@ -404,6 +404,9 @@ int CurlClient::AbortCheck(void* client, curl_off_t, curl_off_t, curl_off_t, cur
 int CurlClient::Evaluate(curl_off_t downloadTotal, curl_off_t downloadNow) {
   if (stop_)
     return 1;
+  // Nothing before the package's own answer counts: a redirect's body is not progress.
+  if (!accepted_)
+    return 0;
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   if (now <= lastReportTime_)
     return 0;

@@ -372,6 +372,7 @@ TEST_F(UnattendedInstall, PipedProgressIsALinePerRise) {
     std::vector<std::string> stages;  // in the order they were shown
     std::map<std::string, std::vector<int>> figures;
     std::vector<std::string> rest;
+    std::string lastDownloadLine;
     for (std::smatch match; std::getline(lines, line);) {
       if (!std::regex_match(line, match, progress)) {
         rest.push_back(line);
@@ -384,7 +385,13 @@ TEST_F(UnattendedInstall, PipedProgressIsALinePerRise) {
         EXPECT_EQ(match[1], "Downloading") << line;
         EXPECT_EQ(match[5], size) << line;
       }
+      if (match[1] == "Downloading")
+        lastDownloadLine = line;
     }
+    // Once the package is in, its bytes and size are known.
+    EXPECT_EQ(lastDownloadLine.substr(0, lastDownloadLine.find(" MiB")),
+              "Downloading 100% (" + std::string(size) + " of " + size)
+        << result.out << result.err;
     for (const auto& [stage, shown] : figures) {
       EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), std::less_equal<int>()))
           << stage << " only rises, a line each: " << result.out;

@@ -85,7 +85,7 @@ class Outcome {
 // unlink removes a name, never what a link there points at.
 void RemoveLeftovers(const std::wstring& savePath) {
   const std::string path = platform::WideToBytes(savePath, platform::kCodePageAnsi);
-  for (const char* suffix : {"", ".part", "_0", "_1", ".download"})
+  for (const char* suffix : {"", ".part", "_0", "_1", ".download", ".resume"})
     ::unlink((path + suffix).c_str());
 }
 
