@@ -26,13 +26,21 @@ enum class LinkAtName {
              // in a folder that someone else may have written to before us)
 };
 
+// Whether a rewrite waits for the disk.
+enum class Durability {
+  kSynced,    // the new content and the rename are flushed before the call returns
+  kUnsynced,  // readers still see the old or the new content, but a power loss may keep
+              // neither (for files that only save work: a cache, a backlog to resend)
+};
+
 // Reads the file under the folder lock, applies `edit` and, when it returns content,
-// writes it to a temporary file in the same folder, flushes it to disk and renames it over
-// the file; a link at the file's name is handled as `link` says. An existing file keeps its
+// writes it to a temporary file in the same folder, flushes it to disk (kSynced) and renames it
+// over the file; a link at the file's name is handled as `link` says. An existing file keeps its
 // permission bits (and owner where allowed); a new one gets 0666 less the umask. Anything
 // at the name that is neither a regular file nor a link (a folder, a pipe) is an error.
 // The folder must exist. Returns 0 or an errno value; on failure the file is as it was.
 int RewriteFileAtomically(const std::string& path, const FileEdit& edit,
-                          LinkAtName link = LinkAtName::kFollow);
+                          LinkAtName link = LinkAtName::kFollow,
+                          Durability durability = Durability::kSynced);
 
 }  // namespace platform

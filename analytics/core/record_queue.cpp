@@ -13,6 +13,10 @@
 namespace analytics_core {
 namespace {
 
+// The staging file only carries reports over to a later upload: a power loss that costs
+// them is not worth two disk flushes on every run.
+constexpr platform::Durability kStagingDurability = platform::Durability::kUnsynced;
+
 // The lines of a staging file that look like records, the newest `room` of them.
 std::vector<std::string> StagedRecords(const std::string& content, size_t room) {
   std::vector<std::string> kept;
@@ -129,12 +133,14 @@ void RecordQueue::LoadFromDiskLocked() {
   // Reading and emptying the file is one step under the folder's lock, so two processes
   // never both take the same records.
   const int error = platform::RewriteFileAtomically(
-      stagingPath_, [&](const std::string* current) -> std::optional<std::string> {
+      stagingPath_,
+      [&](const std::string* current) -> std::optional<std::string> {
         if (!current || current->empty())
           return std::nullopt;
         staged = StagedRecords(*current, room);
         return std::string();
-      });
+      },
+      platform::LinkAtName::kFollow, kStagingDurability);
   if (error != 0)
     return;  // the file keeps its records for a later run
   records_.insert(records_.begin(), std::make_move_iterator(staged.begin()),
@@ -151,12 +157,14 @@ void RecordQueue::SaveToDiskLocked() {
   std::filesystem::create_directories(std::filesystem::path(stagingPath_).parent_path(), ignored);
   // Appended, not replaced: whatever another process staged since this one loaded stays.
   const int error = platform::RewriteFileAtomically(
-      stagingPath_, [&](const std::string* current) -> std::optional<std::string> {
+      stagingPath_,
+      [&](const std::string* current) -> std::optional<std::string> {
         std::string content = current ? *current : std::string();
         if (!content.empty() && content.back() != '\n')
           content.push_back('\n');
         return content + text;
-      });
+      },
+      platform::LinkAtName::kFollow, kStagingDurability);
   if (error != 0)
     platform::WriteDebugOutput("Cannot keep " + std::to_string(records_.size()) +
                                " analytics records in " + stagingPath_ + ": " +

@@ -157,7 +157,7 @@ int KeepAttributes(int fd, const struct stat& original) {
 }
 
 int Replace(int folderFd, const std::string& name, const CurrentFile& current,
-            const std::string& content) {
+            const std::string& content, Durability durability) {
   TemporaryFile temporary(folderFd);
   if (int error = temporary.Create(name))
     return error;
@@ -167,18 +167,21 @@ int Replace(int folderFd, const std::string& name, const CurrentFile& current,
     if (int error = KeepAttributes(temporary.Fd(), current.info))
       return error;
   }
-  if (::fsync(temporary.Fd()) != 0)
+  const bool synced = durability == Durability::kSynced;
+  if (synced && ::fsync(temporary.Fd()) != 0)
     return errno;
   if (int error = temporary.RenameTo(name))
     return error;
   // Make the rename itself durable; the new content is complete either way.
-  ::fsync(folderFd);
+  if (synced)
+    ::fsync(folderFd);
   return 0;
 }
 
 }  // namespace
 
-int RewriteFileAtomically(const std::string& path, const FileEdit& edit, LinkAtName link) {
+int RewriteFileAtomically(const std::string& path, const FileEdit& edit, LinkAtName link,
+                          Durability durability) {
   if (path.empty())
     return ENOENT;
   std::string resolved = path;
@@ -201,7 +204,7 @@ int RewriteFileAtomically(const std::string& path, const FileEdit& edit, LinkAtN
   std::optional<std::string> content = edit(current.exists ? &current.content : nullptr);
   if (!content)
     return 0;
-  return Replace(folder.Get(), location.name, current, *content);
+  return Replace(folder.Get(), location.name, current, *content, durability);
 }
 
 }  // namespace platform

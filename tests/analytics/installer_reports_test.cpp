@@ -155,43 +155,63 @@ TEST_F(InstallerReports, AFailedDownloadReportsWhy) {
 // A first run in a fresh home replaces each of its files once (the tracker's identity, the
 // installation record, set.ini, the analytics time stamp), each flushed to disk with its
 // folder, and nothing more: the system call trace counts the replaces and the flushes.
-TEST_F(InstallerReports, AFirstRunReplacesEachFileOnce) {
-  if (!fs::exists("/usr/bin/strace"))
-    GTEST_SKIP() << "needs strace";
-  test::TempDir trace;
-  const std::string log = trace / "calls";
-  test::Collector collector;
-  // The leak checker cannot run under a tracer; the run is checked for leaks elsewhere.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  test::ProgramResult run =
-      Install(Collecting(collector.Url()), "/software/579", {},
-              {"/usr/bin/strace", "-f", "-qq", "-o", log, "-e",
-               "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2"},
-              {{"ASAN_OPTIONS", (asan ? asan + ":"s : ""s) + "detect_leaks=0"}});
-  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  ASSERT_EQ(collector.Records().size(), 5u) << "the reports went out, none were kept";
-
-  std::map<std::string, int> replaces;  // by file name
+// What a traced first run replaced (by file name) and how often it flushed to disk.
+struct FirstRunTrace {
+  std::map<std::string, int> replaces;
   int flushes = 0;
+  std::string text;
+};
+
+FirstRunTrace ReadTrace(const std::string& log) {
+  FirstRunTrace trace;
   std::ifstream calls(log);
   const std::regex flush(R"(\b(fsync|fdatasync|sync_file_range)\()");
   const std::regex rename(R"(\brename(at2?)?\(.*"(?:[^"]*/)?([^"/]+)\")");
-  std::string text;
   for (std::string line; std::getline(calls, line);) {
-    text += line + "\n";
+    trace.text += line + "\n";
     std::smatch match;
-    flushes += std::regex_search(line, flush);
+    trace.flushes += std::regex_search(line, flush);
     if (std::regex_search(line, match, rename))
-      ++replaces[match[2]];
+      ++trace.replaces[match[2]];
   }
   // The downloaded package is renamed into place once its bytes are complete.
-  replaces.erase("__Package_Quorvane.exe");
-  EXPECT_EQ(replaces, (std::map<std::string, int>{{kApp + "_KTSConfigure.ini"s, 1},
-                                                  {"KTAnalytics.ini", 1},
-                                                  {"registry.ini", 1},
-                                                  {"set.ini", 1}}))
-      << text;
-  EXPECT_LE(flushes, 8) << text;
+  trace.replaces.erase("__Package_Quorvane.exe");
+  return trace;
+}
+
+// A first run in a fresh home, with the reports uploaded and with them kept for a later run
+// (no collector configured): each file is replaced once, and the disk is flushed at most 8
+// times in all.
+TEST_F(InstallerReports, AFirstRunReplacesEachFileOnce) {
+  if (!fs::exists("/usr/bin/strace"))
+    GTEST_SKIP() << "needs strace";
+  test::Collector collector;
+  for (const bool collecting : {true, false}) {
+    SCOPED_TRACE(collecting ? "uploaded" : "kept");
+    fs::remove_all(home_.Dir() / "config");
+    fs::remove_all(home_.Dir() / "data");
+    test::TempDir trace;
+    const std::string log = trace / "calls";
+    // The leak checker cannot run under a tracer; the run is checked for leaks elsewhere.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    test::ProgramResult run =
+        Install(Collecting(collecting ? collector.Url() : ""), "/software/579", {},
+                {"/usr/bin/strace", "-f", "-qq", "-o", log, "-e",
+                 "trace=fsync,fdatasync,sync_file_range,rename,renameat,renameat2"},
+                {{"ASAN_OPTIONS", (asan ? asan + ":"s : ""s) + "detect_leaks=0"}});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::map<std::string, int> expected{{kApp + "_KTSConfigure.ini"s, 1},
+                                        {"KTAnalytics.ini", 1},
+                                        {"registry.ini", 1},
+                                        {"set.ini", 1}};
+    if (collecting)
+      ASSERT_EQ(collector.Records().size(), 5u) << "the reports went out, none were kept";
+    else
+      expected["KtAnalyticsRecords.txt"] = 1;
+    const FirstRunTrace calls = ReadTrace(log);
+    EXPECT_EQ(calls.replaces, expected) << calls.text;
+    EXPECT_LE(calls.flushes, 8) << calls.text;
+  }
 }
 
 }  // namespace
