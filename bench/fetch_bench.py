@@ -19,7 +19,7 @@ ratio against a peer measured in the same run):
             sent / size and bytes sent twice, against curl, wget and aria2c retrying
 
 usage: bench/fetch_bench.py [--size-mib 256] [--runs 3] [--limit 40m] [--resume-limit 40m]
-                            [--proxy-runs 9] [--delay-ms 20] [--cuts-mib 24]
+                            [--endlag-limit 200m] [--proxy-runs 9] [--delay-ms 20] [--cuts-mib 24]
                             [--bin build/release/bin] [--only stream,checksum,...]
 """
 import argparse
@@ -151,7 +151,8 @@ class Peers:
 class Nginx:
     """A loopback nginx serving `root`/www, logging each request's end time and body bytes."""
 
-    def __init__(self, root, port, short_target, small_target, limit, resume_limit):
+    def __init__(self, root, port, short_target, small_target, limit, resume_limit,
+                 endlag_limit="0"):
         self.root, self.port = root, port
         self.log = os.path.join(root, "access.log")
         conf = os.path.join(root, "nginx.conf")
@@ -173,6 +174,7 @@ http {{
     absolute_redirect off;  # a redirect through the proxy stays behind the proxy
     location /limited/ {{ limit_rate {limit}; }}
     location /slow/ {{ limit_rate {resume_limit}; }}
+    location /capped/ {{ limit_rate {endlag_limit}; rewrite ^/capped(/.*)$ $1 break; }}
     location = /short {{ return 302 {short_target}; }}
     location = /small-short {{ return 302 {small_target}; }}
     location = /status {{ stub_status; access_log off; }}
@@ -442,9 +444,11 @@ def case_resume(b):
 
 
 def case_endlag(b):
-    plain = f"{b.base}/plain/package.exe"
-    md5_url = f"{b.base}/pkg/{b.md5}/package.exe"
-    sha_url = f"{b.base}/pkg/{b.sha256}/package.exe"
+    # With --endlag-limit the package comes at that rate per connection, as over a real link.
+    base = f"{b.base}/capped" if b.endlag_limit != "0" else b.base
+    plain = f"{base}/plain/package.exe"
+    md5_url = f"{base}/pkg/{b.md5}/package.exe"
+    sha_url = f"{base}/pkg/{b.sha256}/package.exe"
     per = 256 / b.size_mib  # lag per 256 MiB
     variants = [("curl", ["curl", "-s", "-o", b.out, plain])]
     for tool, url in (("md5sum", md5_url), ("sha256sum", sha_url)):
@@ -731,6 +735,8 @@ def main():
     parser.add_argument("--proxy-runs", type=int, default=9)
     parser.add_argument("--limit", default="40m", help="per-connection rate limit (ranges)")
     parser.add_argument("--resume-limit", default="40m", help="per-connection rate limit (resume)")
+    parser.add_argument("--endlag-limit", default="0",
+                        help="per-connection rate limit of the endlag case (0: none)")
     parser.add_argument("--delay-ms", type=int, default=20, help="proxy delay each way")
     parser.add_argument("--cuts-mib", type=int, default=24)
     parser.add_argument("--bin", default="build/release/bin")
@@ -773,7 +779,8 @@ def main():
             for name in files:
                 os.chmod(os.path.join(dirpath, name), 0o644)
         b.nginx = Nginx(b.root, free_port(), f"/pkg/{b.md5}/package.exe",
-                        f"/small/pkg/{small_md5}/package.exe", args.limit, args.resume_limit)
+                        f"/small/pkg/{small_md5}/package.exe", args.limit, args.resume_limit,
+                        args.endlag_limit)
         b.base = b.nginx.base
         b.out = os.path.join(b.root, "out", "out.bin")
         os.makedirs(os.path.dirname(b.out))
