@@ -56,8 +56,7 @@ std::unique_ptr<CControlUI> CContainerUI::Detach(CControlUI* control) {
     return nullptr;
   std::unique_ptr<CControlUI> child = std::move(items_[index]);
   items_.erase(items_.begin() + index);
-  if (manager_ != nullptr)
-    manager_->ReapObjects(child.get());
+  // Leaving the manager makes it forget the whole subtree.
   child->SetManager(nullptr, nullptr, false);
   NeedUpdate();
   return child;

@@ -11,8 +11,9 @@ namespace SkinUI {
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
+  // Children and the cover forget themselves as they go.
   if (manager_ != nullptr)
-    manager_->ReapObjects(this);
+    manager_->ForgetControl(this);
 }
 
 void CControlUI::SetText(std::wstring_view text) {
@@ -25,10 +26,21 @@ void CControlUI::SetText(std::wstring_view text) {
 void CControlUI::SetManager(CSkinManagerUI* manager, CControlUI* parent, bool init) {
   if (cover_)
     cover_->SetManager(manager, this, init);
+  if (manager_ != nullptr && manager_ != manager)
+    LeaveManager();
   manager_ = manager;
   parent_ = parent;
   if (init && manager_ != nullptr)
     DoInit();
+}
+
+void CControlUI::LeaveManager() {
+  // The focus is given up properly while the control is whole; everything else the
+  // manager holds is dropped. Even a brief attachment (the builder's, while attributes are
+  // applied) leaves nothing behind.
+  if (manager_->GetFocus() == this)
+    manager_->SetFocus(nullptr);
+  manager_->ForgetControl(this);
 }
 
 void CControlUI::SetPos(const Rect& rc) {

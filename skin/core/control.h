@@ -51,7 +51,8 @@ class CControlUI {
   void SetTag(uintptr_t tag) { tag_ = tag; }
 
   // --- Tree links. SetManager attaches this control (containers: the subtree); with
-  // `init`, DoInit runs after the attachment.
+  // `init`, DoInit runs after the attachment. Leaving a manager (for another, or none)
+  // takes the focus away and makes that manager forget the control.
   CSkinManagerUI* GetManager() const { return manager_; }
   CControlUI* GetParent() const { return parent_; }
   virtual void SetManager(CSkinManagerUI* manager, CControlUI* parent, bool init = true);
@@ -220,6 +221,8 @@ class CControlUI {
   uint32_t state_ = 0;
 
  private:
+  void LeaveManager();
+
   std::vector<NotifyHandler> notifyHandlers_;
   std::unique_ptr<CControlUI> cover_;
 };

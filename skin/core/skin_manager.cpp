@@ -242,19 +242,27 @@ void CSkinManagerUI::ReapObjects(CControlUI* control) {
   if (control == nullptr)
     return;
   control->ForEachControl([this](CControlUI* c) {
-    if (focus_ == c)
-      focus_ = nullptr;
-    if (hover_ == c)
-      hover_ = nullptr;
-    if (pressed_ == c) {
-      pressed_ = nullptr;
-      ReleaseCapture();
-    }
-    KillTimer(c);
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    std::erase_if(asyncQueue_, [c](const TSkinNotify& msg) { return msg.sender == c; });
+    ForgetControl(c);
     return false;
   });
+}
+
+void CSkinManagerUI::ForgetControl(CControlUI* control) {
+  if (control == nullptr)
+    return;
+  if (focus_ == control)
+    focus_ = nullptr;
+  if (hover_ == control)
+    hover_ = nullptr;
+  if (pressed_ == control) {
+    pressed_ = nullptr;
+    ReleaseCapture();
+  }
+  KillTimer(control);
+  std::erase_if(notifiers_, [control](const auto& l) { return l.owner == control; });
+  std::erase_if(filters_, [control](const auto& l) { return l.owner == control; });
+  std::lock_guard<std::mutex> lock(asyncMutex_);
+  std::erase_if(asyncQueue_, [control](const TSkinNotify& msg) { return msg.sender == control; });
 }
 
 CControlUI* CSkinManagerUI::FindControl(std::wstring_view name) const {
@@ -334,7 +342,8 @@ uint32_t CSkinManagerUI::NextNativeTimerId() const {
 }
 
 bool CSkinManagerUI::SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs) {
-  if (control == nullptr || window_ == nullptr)
+  // Only an attached control is forgotten again when it goes.
+  if (control == nullptr || control->GetManager() != this || window_ == nullptr)
     return false;
   for (auto& timer : timers_) {
     if (timer->control != control || timer->id != id)
@@ -405,6 +414,9 @@ void CSkinManagerUI::SendNotify(TSkinNotify& msg, bool async, bool allowRepeat) 
     Deliver(msg);
     return;
   }
+  // A queued record outlives the call: its sender must be one this manager forgets.
+  if (msg.sender != nullptr && msg.sender->GetManager() != this)
+    return;
   bool post = false;
   {
     std::lock_guard<std::mutex> lock(asyncMutex_);
@@ -466,35 +478,47 @@ void CSkinManagerUI::DrainAsyncNotifications() {
 void CSkinManagerUI::Deliver(TSkinNotify& msg) {
   if (msg.sender != nullptr && msg.sender->HasNotifyHandlers())
     msg.sender->InvokeNotifyHandlers(msg);
-  // A notifier may add or remove notifiers while it handles the record.
-  const std::vector<INotifyUI*> notifiers = notifiers_;
-  for (INotifyUI* notifier : notifiers) {
-    if (std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end())
-      notifier->Notify(msg);
+  // A notifier may add or remove notifiers (or destroy controls) while it handles the record.
+  const std::vector<Listener<INotifyUI>> notifiers = notifiers_;
+  for (const auto& notifier : notifiers) {
+    if (HasListener(notifiers_, notifier.target))
+      notifier.target->Notify(msg);
   }
 }
 
-bool CSkinManagerUI::AddNotifier(INotifyUI* notifier) {
-  if (notifier == nullptr ||
-      std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end())
+template <class T>
+bool CSkinManagerUI::AddListener(std::vector<Listener<T>>& list, T* target,
+                                 const CSkinManagerUI* self) {
+  if (target == nullptr || HasListener(list, target))
     return false;
-  notifiers_.push_back(notifier);
+  // A control is forgotten with the rest of its references when it leaves or goes.
+  const auto* owner = dynamic_cast<const CControlUI*>(target);
+  if (owner != nullptr && owner->GetManager() != self)
+    return false;
+  list.push_back({target, owner});
   return true;
+}
+
+template <class T>
+bool CSkinManagerUI::HasListener(const std::vector<Listener<T>>& list, const T* target) {
+  return std::any_of(list.begin(), list.end(),
+                     [target](const auto& l) { return l.target == target; });
+}
+
+bool CSkinManagerUI::AddNotifier(INotifyUI* notifier) {
+  return AddListener(notifiers_, notifier, this);
 }
 
 bool CSkinManagerUI::RemoveNotifier(INotifyUI* notifier) {
-  return std::erase(notifiers_, notifier) > 0;
+  return std::erase_if(notifiers_, [notifier](const auto& l) { return l.target == notifier; }) > 0;
 }
 
 bool CSkinManagerUI::AddMessageFilter(IMessageFilterUI* filter) {
-  if (filter == nullptr || std::find(filters_.begin(), filters_.end(), filter) != filters_.end())
-    return false;
-  filters_.push_back(filter);
-  return true;
+  return AddListener(filters_, filter, this);
 }
 
 bool CSkinManagerUI::RemoveMessageFilter(IMessageFilterUI* filter) {
-  return std::erase(filters_, filter) > 0;
+  return std::erase_if(filters_, [filter](const auto& l) { return l.target == filter; }) > 0;
 }
 
 bool CSkinManagerUI::TranslateMessage(const platform::Message& msg) {
@@ -512,10 +536,13 @@ bool CSkinManagerUI::TranslateMessage(const platform::Message& msg) {
 }
 
 bool CSkinManagerUI::PreMessageHandler(const platform::Message& msg) {
-  const std::vector<IMessageFilterUI*> filters = filters_;
-  for (IMessageFilterUI* filter : filters) {
+  // A filter may remove filters (or destroy controls) while it handles the message.
+  const std::vector<Listener<IMessageFilterUI>> filters = filters_;
+  for (const auto& filter : filters) {
+    if (!HasListener(filters_, filter.target))
+      continue;
     bool handled = false;
-    filter->MessageHandler(msg.message, msg.wParam, msg.lParam, handled);
+    filter.target->MessageHandler(msg.message, msg.wParam, msg.lParam, handled);
     if (handled)
       return true;
   }
@@ -529,10 +556,12 @@ bool CSkinManagerUI::MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lPa
                                     intptr_t& result) {
   result = 0;
   if (msg != platform::kWmKeyDown && msg != platform::kWmSysKeyDown) {
-    const std::vector<IMessageFilterUI*> filters = filters_;
-    for (IMessageFilterUI* filter : filters) {
+    const std::vector<Listener<IMessageFilterUI>> filters = filters_;
+    for (const auto& filter : filters) {
+      if (!HasListener(filters_, filter.target))
+        continue;
       bool handled = false;
-      const intptr_t filtered = filter->MessageHandler(msg, wParam, lParam, handled);
+      const intptr_t filtered = filter.target->MessageHandler(msg, wParam, lParam, handled);
       if (handled) {
         result = filtered;
         return true;

@@ -106,9 +106,13 @@ class CSkinManagerUI {
   CControlUI* GetRoot() const { return root_.get(); }
   // Attaches `control` (and its subtree) to this manager under `parent` and initialises it.
   void InitControls(CControlUI* control, CControlUI* parent = nullptr);
-  // Forgets every reference to `control` and its subtree (focus, hover, press, timers,
-  // queued notifications); called when a control is removed or destroyed.
+  // Forgets every reference to `control` and its subtree (see ForgetControl).
   void ReapObjects(CControlUI* control);
+  // Forgets every reference to this one control: focus, hover, press and capture, its
+  // timers, its queued notifications, and its registration as a notifier or message
+  // filter. A control calls it when it leaves this manager and when it is destroyed, so
+  // the manager never keeps a pointer to a control that is not attached to it.
+  void ForgetControl(CControlUI* control);
   CControlUI* FindControl(std::wstring_view name) const;
   CControlUI* FindControl(Point pt) const;
 
@@ -122,14 +126,17 @@ class CSkinManagerUI {
   void ReleaseCapture();
   bool IsCaptured() const { return captured_; }
 
-  // --- Control timers. A new (control, id) gets native id previous + 1 modulo 255,
-  // skipping 0 and native ids still in use.
+  // --- Control timers, for controls attached to this manager. A new (control, id) gets
+  // native id previous + 1 modulo 255, skipping 0 and native ids still in use.
   bool SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs);
   bool KillTimer(CControlUI* control, uint32_t id);
   void KillTimer(CControlUI* control);
   void RemoveAllTimers();
 
-  // --- Notifications.
+  // --- Notifications. An asynchronous one from a sender that is not attached to this
+  // manager is dropped: nothing would take it out of the queue when the sender goes.
+  // Notifiers and filters that are controls must be attached to this manager; each is
+  // forgotten with its control.
   void SendNotify(TSkinNotify& msg, bool async = false, bool allowRepeat = true);
   void SendNotify(CControlUI* sender, std::wstring_view type, uintptr_t wParam = 0,
                   intptr_t lParam = 0, bool async = false);
@@ -165,6 +172,16 @@ class CSkinManagerUI {
 
  private:
   struct TimerInfo;
+  // A notifier or filter and, when it is a control, that control.
+  template <class T>
+  struct Listener {
+    T* target = nullptr;
+    const CControlUI* owner = nullptr;
+  };
+  template <class T>
+  static bool AddListener(std::vector<Listener<T>>& list, T* target, const CSkinManagerUI* self);
+  template <class T>
+  static bool HasListener(const std::vector<Listener<T>>& list, const T* target);
 
   bool OnPaint();
   void OnSize(Size size);
@@ -226,8 +243,8 @@ class CSkinManagerUI {
   std::vector<std::unique_ptr<TimerInfo>> timers_;
   uint32_t lastNativeTimerId_ = 0;
 
-  std::vector<INotifyUI*> notifiers_;
-  std::vector<IMessageFilterUI*> filters_;
+  std::vector<Listener<INotifyUI>> notifiers_;
+  std::vector<Listener<IMessageFilterUI>> filters_;
 
   // The queue of asynchronous notifications: filled from any thread.
   std::mutex asyncMutex_;

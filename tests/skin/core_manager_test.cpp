@@ -78,7 +78,9 @@ class ManagerTest : public testing::Test, public platform::WindowProcedure, publ
 
 TEST_F(ManagerTest, AsyncNotificationsArriveInOrderAfterOnePost) {
   headless::RunUntilIdle();
+  // A queued record's sender must be attached to the manager, which forgets it when it goes.
   CControlUI sender;
+  sender.SetManager(&manager_, nullptr, false);
   manager_.SendNotify(&sender, L"first", 1, 0, true);
   manager_.SendNotify(&sender, L"second", 2, 0, true);
   EXPECT_TRUE(received_.empty());
