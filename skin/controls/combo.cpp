@@ -5,6 +5,7 @@
 #include "skin/controls/combo_drop_window.h"
 #include "skin/controls/list_label_element.h"
 #include "skin/core/attribute_values.h"
+#include "skin/core/coordinate_limits.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 
@@ -288,7 +289,7 @@ void CComboUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   } else if (name == L"disabledimage") {
     image(disabledImage_);
   } else if (name == L"textpadding") {
-    textPadding_ = ParseRect(value);
+    textPadding_ = ClampRect(ParseRect(value));
     Invalidate();
   } else if (name == L"dropbox") {
     dropBoxAttributes_ = value;
@@ -311,7 +312,7 @@ void CComboUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   } else if (name == L"itemselectedbkcolor") {
     itemStyle_.selectedBkColor = ParseColor(value);
   } else if (name == L"itemtextpadding") {
-    itemStyle_.textPadding = ParseRect(value);
+    itemStyle_.textPadding = ClampRect(ParseRect(value));
   } else if (name == L"itemalign") {
     const uint32_t horizontal = value == L"center"  ? platform::kDtCenter
                                 : value == L"right" ? platform::kDtRight

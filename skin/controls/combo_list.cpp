@@ -1,17 +1,21 @@
 #include "skin/controls/combo_list.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "skin/core/coordinate_limits.h"
 
 namespace SkinUI {
 
 int CComboListUI::GetContentHeight() {
-  int height = inset_.top + inset_.bottom;
+  // 64-bit: a long list of tall rows must not overflow.
+  int64_t height = int64_t{inset_.top} + inset_.bottom;
   const Size available{GetContentRect().Width(), 9999};
   for (auto& item : items_) {
     if (item->IsVisible())
       height += item->EstimateSize(available).cy;
   }
-  return height;
+  return ClampCoordinate(height);
 }
 
 int CComboListUI::MaxScroll() {
@@ -58,12 +62,12 @@ void CComboListUI::SetPos(const Rect& rc) {
 
 void CComboListUI::PlaceRows() {
   const Rect content = GetContentRect();
-  int y = content.top - scroll_;
+  int64_t y = int64_t{content.top} - scroll_;
   for (auto& item : items_) {
     if (!item->IsVisible())
       continue;
     const int height = item->EstimateSize({content.Width(), 9999}).cy;
-    item->SetPos({content.left, y, content.right, y + height});
+    item->SetPos(ClampRect(content.left, y, content.right, y + height));
     y += height;
   }
 }

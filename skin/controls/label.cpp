@@ -5,6 +5,7 @@
 #include "platform/win_defs.h"
 #include "skin/controls/html_text.h"
 #include "skin/core/attribute_values.h"
+#include "skin/core/coordinate_limits.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 
@@ -50,7 +51,7 @@ void CLabelUI::SetFont(int font) {
 }
 
 void CLabelUI::SetTextPadding(const Rect& padding) {
-  textPadding_ = padding;
+  textPadding_ = ClampRect(padding);
   SizeChanged();
   Invalidate();
 }

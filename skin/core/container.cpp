@@ -3,8 +3,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "skin/core/attribute_values.h"
+#include "skin/core/coordinate_limits.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 
@@ -77,12 +79,12 @@ int CContainerUI::IndexOf(const CControlUI* control) const {
 }
 
 void CContainerUI::SetInset(const Rect& inset) {
-  inset_ = inset;
+  inset_ = ClampRect(inset);
   NeedUpdate();
 }
 
 void CContainerUI::SetChildPadding(int padding) {
-  childPadding_ = padding;
+  childPadding_ = ClampCoordinate(padding);
   NeedUpdate();
 }
 
@@ -103,8 +105,8 @@ void CContainerUI::SetManager(CSkinManagerUI* manager, CControlUI* parent, bool 
 }
 
 Rect CContainerUI::GetContentRect() const {
-  Rect rc{rect_.left + inset_.left, rect_.top + inset_.top, rect_.right - inset_.right,
-          rect_.bottom - inset_.bottom};
+  Rect rc = ClampRect(int64_t{rect_.left} + inset_.left, int64_t{rect_.top} + inset_.top,
+                      int64_t{rect_.right} - inset_.right, int64_t{rect_.bottom} - inset_.bottom);
   rc.right = std::max(rc.right, rc.left);
   rc.bottom = std::max(rc.bottom, rc.top);
   return rc;
@@ -122,8 +124,9 @@ void CContainerUI::SetPos(const Rect& rc) {
       continue;
     }
     const Rect& pad = child->GetPadding();
-    child->SetPos({content.left + pad.left, content.top + pad.top, content.right - pad.right,
-                   content.bottom - pad.bottom});
+    child->SetPos(ClampRect(int64_t{content.left} + pad.left, int64_t{content.top} + pad.top,
+                            int64_t{content.right} - pad.right,
+                            int64_t{content.bottom} - pad.bottom));
   }
 }
 
@@ -135,18 +138,20 @@ void CContainerUI::SetFloatPos(CControlUI* child, const Rect& content) {
     size.cx = child->GetFixedWidth();
   if (size.cy == 0)
     size.cy = child->GetFixedHeight();
-  Rect rc{content.left + xy.x, content.top + xy.y, content.left + xy.x + size.cx,
-          content.top + xy.y + size.cy};
+  // An estimate may be anything a control computes: the sums are 64-bit.
+  int64_t left = int64_t{content.left} + xy.x;
+  int64_t top = int64_t{content.top} + xy.y;
+  int64_t right = left + size.cx;
+  int64_t bottom = top + size.cy;
   const auto& pct = child->GetFloatPercent();
   if (pct[0] != 0 || pct[1] != 0 || pct[2] != 0 || pct[3] != 0) {
     // Fractions of the parent's size move the fixed rectangle with the parent's edges.
-    const int dl = static_cast<int>(available.cx * pct[0]);
-    const int dt = static_cast<int>(available.cy * pct[1]);
-    const int dr = static_cast<int>(available.cx * pct[2]);
-    const int db = static_cast<int>(available.cy * pct[3]);
-    rc = {rc.left + dl, rc.top + dt, rc.right + dr, rc.bottom + db};
+    left += ClampCoordinateFromDouble(available.cx * pct[0]);
+    top += ClampCoordinateFromDouble(available.cy * pct[1]);
+    right += ClampCoordinateFromDouble(available.cx * pct[2]);
+    bottom += ClampCoordinateFromDouble(available.cy * pct[3]);
   }
-  child->SetPos(rc);
+  child->SetPos(ClampRect(left, top, right, bottom));
 }
 
 void CContainerUI::SetVisible(bool visible) {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "skin/core/attribute_values.h"
+#include "skin/core/coordinate_limits.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 
@@ -44,7 +45,7 @@ void CControlUI::LeaveManager() {
 }
 
 void CControlUI::SetPos(const Rect& rc) {
-  Rect pos = rc;
+  Rect pos = ClampRect(rc);
   if (pos.right < pos.left)
     pos.right = pos.left;
   if (pos.bottom < pos.top)
@@ -63,42 +64,42 @@ void CControlUI::SetPos(const Rect& rc) {
 }
 
 void CControlUI::SetPadding(const Rect& padding) {
-  padding_ = padding;
+  padding_ = ClampRect(padding);
   NeedParentUpdate();
 }
 
 void CControlUI::SetFixedXY(Point xy) {
-  fixedXY_ = xy;
+  fixedXY_ = {ClampCoordinate(xy.x), ClampCoordinate(xy.y)};
   NeedParentUpdate();
 }
 
 void CControlUI::SetFixedWidth(int cx) {
-  fixedWidth_ = std::max(cx, 0);
+  fixedWidth_ = ClampExtent(cx);
   NeedParentUpdate();
 }
 
 void CControlUI::SetFixedHeight(int cy) {
-  fixedHeight_ = std::max(cy, 0);
+  fixedHeight_ = ClampExtent(cy);
   NeedParentUpdate();
 }
 
 void CControlUI::SetMinWidth(int cx) {
-  minWidth_ = std::max(cx, 0);
+  minWidth_ = ClampExtent(cx);
   NeedParentUpdate();
 }
 
 void CControlUI::SetMaxWidth(int cx) {
-  maxWidth_ = std::max(cx, 0);
+  maxWidth_ = ClampExtent(cx);
   NeedParentUpdate();
 }
 
 void CControlUI::SetMinHeight(int cy) {
-  minHeight_ = std::max(cy, 0);
+  minHeight_ = ClampExtent(cy);
   NeedParentUpdate();
 }
 
 void CControlUI::SetMaxHeight(int cy) {
-  maxHeight_ = std::max(cy, 0);
+  maxHeight_ = ClampExtent(cy);
   NeedParentUpdate();
 }
 
@@ -150,7 +151,7 @@ void CControlUI::SetFocusBorderColor(uint32_t color) {
 }
 
 void CControlUI::SetBorderSize(const Rect& size) {
-  borderSize_ = size;
+  borderSize_ = ClampRect(size);
   Invalidate();
 }
 
@@ -160,7 +161,7 @@ void CControlUI::SetBorderStyle(int style) {
 }
 
 void CControlUI::SetBorderRound(Size round) {
-  borderRound_ = round;
+  borderRound_ = ClampSize(round);
   Invalidate();
 }
 
@@ -281,8 +282,8 @@ void CControlUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   if (name == L"pos") {
     const Rect rc = ParseRect(value);
     SetFixedXY({rc.left, rc.top});
-    SetFixedWidth(rc.right - rc.left);
-    SetFixedHeight(rc.bottom - rc.top);
+    SetFixedWidth(ClampExtent(int64_t{rc.right} - rc.left));
+    SetFixedHeight(ClampExtent(int64_t{rc.bottom} - rc.top));
   } else if (name == L"padding") {
     SetPadding(ParseRect(value));
   } else if (name == L"bkcolor") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "skin/core/attribute_values.h"
+#include "skin/core/coordinate_limits.h"
 
 namespace SkinUI {
 namespace {
@@ -19,11 +20,11 @@ void ApplyPair(std::wstring_view key, std::wstring_view value, TDrawInfo& info) 
   else if (key == L"color")
     info.color = ParseColor(value);
   else if (key == L"dest")
-    info.dest = ParseRect(value);
+    info.dest = ClampRect(ParseRect(value));
   else if (key == L"source")
-    info.source = ParseRect(value);
+    info.source = ClampRect(ParseRect(value));
   else if (key == L"corner" || key == L"scale9")
-    info.corner = ParseRect(value);
+    info.corner = ClampRect(ParseRect(value));
   else if (key == L"mask")
     info.mask = ParseColor(value);
   else if (key == L"fade")

@@ -1,8 +1,10 @@
 #include "skin/layout/horizontal_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "skin/core/coordinate_limits.h"
 #include "skin/layout/layout_limits.h"
 
 namespace SkinUI {
@@ -16,15 +18,15 @@ struct Slot {
   int width = 0;  // the clamped estimate; 0 for a stretchable child
 };
 
-int AlignedTop(int valign, const Rect& content, const Rect& pad, int height) {
+int64_t AlignedTop(int valign, const Rect& content, const Rect& pad, int height) {
   switch (valign) {
     case kChildAlignVCenter:
       // Centred in the content; the padding plays no part.
-      return (content.top + content.bottom) / 2 - height / 2;
+      return (int64_t{content.top} + content.bottom) / 2 - height / 2;
     case kChildAlignBottom:
-      return content.bottom - pad.bottom - height;
+      return int64_t{content.bottom} - pad.bottom - height;
     default:
-      return content.top + pad.top;
+      return int64_t{content.top} + pad.top;
   }
 }
 
@@ -39,10 +41,11 @@ void CHorizontalLayoutUI::SetPos(const Rect& rc) {
 
   // Pass 2: estimates. A child without a fixed width stretches without being asked; one
   // with a fixed width stretches only when its width estimate is 0. Every child's padding
-  // and the gaps between children are fixed too.
+  // and the gaps between children are fixed too. Sums are 64-bit: a skin may have many
+  // children with sizes at the limit.
   std::vector<Slot> slots;
   int stretchables = 0;
-  int fixedTotal = 0;
+  int64_t fixedTotal = 0;
   int flowCount = 0;
   for (auto& item : items_) {
     CControlUI& child = *item;
@@ -53,9 +56,9 @@ void CHorizontalLayoutUI::SetPos(const Rect& rc) {
       const Rect& pad = child.GetPadding();
       int estimate = 0;
       if (child.GetFixedWidth() != 0) {
-        const Size ask{
-            std::min(WidthLimit(child), available.cx),
-            std::min(HeightLimit(child), std::max(available.cy - pad.top - pad.bottom, 0))};
+        const Size ask{std::min(WidthLimit(child), available.cx),
+                       std::min(HeightLimit(child),
+                                ClampExtent(int64_t{available.cy} - pad.top - pad.bottom))};
         estimate = child.EstimateSize(ask).cx;
       }
       slot.stretchable = estimate == 0;
@@ -63,22 +66,22 @@ void CHorizontalLayoutUI::SetPos(const Rect& rc) {
         ++stretchables;
       else
         slot.width = ClampWidth(child, estimate);
-      fixedTotal += slot.width + pad.left + pad.right;
+      fixedTotal += int64_t{slot.width} + pad.left + pad.right;
       ++flowCount;
     }
     slots.push_back(slot);
   }
   if (flowCount > 1)
-    fixedTotal += childPadding_ * (flowCount - 1);
+    fixedTotal += int64_t{childPadding_} * (flowCount - 1);
 
   // Pass 3: share what is left among the stretchable children, rounded down.
-  const int share = stretchables > 0 ? std::max(0, (available.cx - fixedTotal) / stretchables) : 0;
+  const int share = stretchables > 0 ? ClampExtent((available.cx - fixedTotal) / stretchables) : 0;
 
   // Pass 4: place from the left. The last stretchable child takes all that is left, so the
   // rounding remainder is not lost.
-  int x = content.left;
-  int remaining = available.cx;
-  int fixedToCome = fixedTotal;
+  int64_t x = content.left;
+  int64_t remaining = available.cx;
+  int64_t fixedToCome = fixedTotal;
   int stretchSeen = 0;
   int flowSeen = 0;
   for (const Slot& slot : slots) {
@@ -91,21 +94,22 @@ void CHorizontalLayoutUI::SetPos(const Rect& rc) {
     ++flowSeen;
     remaining -= pad.left;
     // The fixed sizes of the children after this one, and the gaps before them.
-    fixedToCome -= pad.left + slot.width + pad.right;
+    fixedToCome -= int64_t{pad.left} + slot.width + pad.right;
     int width = slot.width;
     if (slot.stretchable) {
       ++stretchSeen;
       width =
-          stretchSeen == stretchables ? std::max(0, remaining - pad.right - fixedToCome) : share;
+          stretchSeen == stretchables ? ClampExtent(remaining - pad.right - fixedToCome) : share;
       width = ClampWidth(child, width);
     }
     const int height =
-        ClampHeight(child, std::min(HeightLimit(child), available.cy - pad.top - pad.bottom));
-    const int top = AlignedTop(childVAlign_, content, pad, height);
-    const int left = x + pad.left;
-    child.SetPos({left, top, left + width, top + height});
-    x += pad.left + width + pad.right + childPadding_;
-    remaining -= width + pad.right + childPadding_;
+        ClampHeight(child, std::min(HeightLimit(child),
+                                    ClampCoordinate(int64_t{available.cy} - pad.top - pad.bottom)));
+    const int64_t top = AlignedTop(childVAlign_, content, pad, height);
+    const int64_t left = x + pad.left;
+    child.SetPos(ClampRect(left, top, left + width, top + height));
+    x += int64_t{pad.left} + width + pad.right + childPadding_;
+    remaining -= int64_t{width} + pad.right + childPadding_;
     if (flowSeen < flowCount)
       fixedToCome -= childPadding_;
   }

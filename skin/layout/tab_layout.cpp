@@ -1,8 +1,10 @@
 #include "skin/layout/tab_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "skin/core/attribute_values.h"
+#include "skin/core/coordinate_limits.h"
 #include "skin/core/skin_manager.h"
 #include "skin/layout/layout_limits.h"
 
@@ -85,8 +87,8 @@ void CTabLayoutUI::SetPos(const Rect& rc) {
 
   // Pass 2: the page's area, the content less the page's padding.
   const Rect& pad = page->GetPadding();
-  const Size available{std::max(content.Width() - pad.left - pad.right, 0),
-                       std::max(content.Height() - pad.top - pad.bottom, 0)};
+  const Size available{ClampExtent(int64_t{content.Width()} - pad.left - pad.right),
+                       ClampExtent(int64_t{content.Height()} - pad.top - pad.bottom)};
 
   // Pass 3: its size: the estimate, or the whole area where the estimate is 0.
   const Size estimate = page->EstimateSize(available);
@@ -94,9 +96,9 @@ void CTabLayoutUI::SetPos(const Rect& rc) {
   const int height = ClampHeight(*page, estimate.cy != 0 ? estimate.cy : available.cy);
 
   // Pass 4: place it at the area's top-left corner.
-  const int left = content.left + pad.left;
-  const int top = content.top + pad.top;
-  page->SetPos({left, top, left + width, top + height});
+  const int64_t left = int64_t{content.left} + pad.left;
+  const int64_t top = int64_t{content.top} + pad.top;
+  page->SetPos(ClampRect(left, top, left + width, top + height));
 }
 
 void CTabLayoutUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
