@@ -236,6 +236,30 @@ TEST_F(ControlLifetimeTest, AFreedControlLeavesNoPointerInItsManager) {
   }
 }
 
+// A control attached elsewhere, or nowhere, would not be forgotten by this manager when it
+// goes, so the manager takes no lasting reference to it.
+TEST_F(ControlLifetimeTest, NoLastingReferenceToAControlOfAnotherManager) {
+  Build(MakeProbe(), Ending::kRemoved);
+  CSkinManagerUI elsewhere;
+  auto stranger = std::make_unique<Probe>();
+  stranger->OnNotify([](TSkinNotify&) {});
+  for (CSkinManagerUI* manager : {static_cast<CSkinManagerUI*>(nullptr), &elsewhere}) {
+    stranger->SetManager(manager, nullptr, false);
+    EXPECT_FALSE(manager_.SetTimer(stranger.get(), 1, 10));
+    EXPECT_FALSE(manager_.AddNotifier(stranger.get()));
+    EXPECT_FALSE(manager_.AddMessageFilter(stranger.get()));
+    manager_.SetFocus(stranger.get());
+    EXPECT_EQ(manager_.GetFocus(), nullptr);
+    manager_.SendNotify(stranger.get(), L"later", 0, 0, true);
+  }
+  stranger.reset();
+  headless::AdvanceTime(50);
+  headless::RunUntilIdle();
+  manager_.SendNotify(other_, L"click");
+  headless::MouseMove(window_, {150, 50});
+  headless::RunUntilIdle();
+}
+
 TEST_F(ControlLifetimeTest, AnOptionGroupOutlivesAFreedMember) {
   auto root = std::make_unique<CContainerUI>();
   auto first = std::make_unique<COptionUI>();
