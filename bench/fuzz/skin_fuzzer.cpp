@@ -69,20 +69,21 @@ void SwitchTabs(SkinView::CSkinPreview& preview) {
     tab->SelectItem(tab->GetCount() > 0 ? (tab->GetCurSel() + 1) % tab->GetCount() : 0);
 }
 
+// One full frame, then input, page switches and animation frames (each repainting what it
+// changed), then a smaller window: a window may be 8192 pixels a side, so full repaints are
+// kept few.
 void Exercise(SkinView::CSkinPreview& preview) {
   preview.Paint();
-  platform::headless::AdvanceTime(kAnimationMs);
   const platform::Size size = platform::GetClientSize(preview.window());
   const platform::Point centre{size.cx / 2, size.cy / 2};
   platform::headless::MouseMove(preview.window(), centre);
   platform::headless::Click(preview.window(), centre);
   platform::headless::TypeText(preview.window(), L"a\t");
   platform::headless::Wheel(preview.window(), centre, -120);
-  preview.Paint();
   SwitchTabs(preview);
+  platform::headless::AdvanceTime(kAnimationMs);
   platform::MoveWindow(preview.window(), {0, 0, size.cx / 2 + 1, size.cy / 2 + 1});
   preview.Paint();
-  platform::headless::AdvanceTime(kAnimationMs);
 }
 
 // Packing a skin must work, or every input would test only the missing archive.
