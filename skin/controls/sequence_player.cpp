@@ -11,17 +11,29 @@ bool IsDigit(wchar_t c) {
   return c >= L'0' && c <= L'9';
 }
 
+// Skips the digits at `pattern[pos]`; false when they give a field no frame name could
+// hold (the formatting would fill that many characters only to fail the length check).
+bool SkipFieldWidth(std::wstring_view pattern, size_t& pos) {
+  size_t width = 0;
+  for (; pos < pattern.size() && IsDigit(pattern[pos]); ++pos) {
+    width = width * 10 + static_cast<size_t>(pattern[pos] - L'0');
+    if (width >= CSequencePlayer::kMaxFrameName)
+      return false;
+  }
+  return true;
+}
+
 // Position after the conversion that starts at `pattern[pos]` (just after the "%"), with
 // its conversion character in `conversion`; npos when it is not an allowed one.
 size_t ReadConversion(std::wstring_view pattern, size_t pos, wchar_t& conversion) {
   while (pos < pattern.size() && std::wcschr(L"-+ #0", pattern[pos]) != nullptr)
     ++pos;
-  while (pos < pattern.size() && IsDigit(pattern[pos]))
-    ++pos;
+  if (!SkipFieldWidth(pattern, pos))
+    return std::wstring_view::npos;
   if (pos < pattern.size() && pattern[pos] == L'.') {
     ++pos;
-    while (pos < pattern.size() && IsDigit(pattern[pos]))
-      ++pos;
+    if (!SkipFieldWidth(pattern, pos))
+      return std::wstring_view::npos;
   }
   if (pos >= pattern.size() || std::wcschr(L"diuxXo", pattern[pos]) == nullptr)
     return std::wstring_view::npos;

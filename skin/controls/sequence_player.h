@@ -55,7 +55,8 @@ class CSequencePlayer {
   // name would not fit.
   static std::optional<std::wstring> FormatFrame(std::wstring_view pattern, int frame);
   // True when `pattern` holds at most one conversion, an integer one (d, i, u, x, X, o)
-  // with flags, width and precision only, and otherwise literal text and "%%".
+  // with flags, width and precision only (each below kMaxFrameName), and otherwise literal
+  // text and "%%".
   static bool IsSafePattern(std::wstring_view pattern);
 
  private:

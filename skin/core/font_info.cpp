@@ -37,7 +37,7 @@ TFontInfo TFontInfo::Make(std::wstring_view face, int size, bool bold, bool unde
                           bool italic) {
   TFontInfo font;
   font.face = face.substr(0, 32);
-  font.size = size > 0 ? size : kDefaultFontSize;
+  font.size = size > 0 && size <= kMaxFontSize ? size : kDefaultFontSize;
   font.bold = bold;
   font.underline = underline;
   font.italic = italic;

@@ -17,11 +17,14 @@ struct FontDescriptionDeleter {
 // with.
 inline constexpr std::wstring_view kDefaultFontFace = L"微软雅黑";
 inline constexpr int kDefaultFontSize = 12;
+// Sizes are skin input: beyond this (far above any skin's text) the default size is used.
+inline constexpr int kMaxFontSize = 1024;
 inline constexpr char kMeasuredText[] = "Ag\xe4\xb8\xad";
 
 struct TFontInfo {
   // "<face>,Microsoft YaHei,WenQuanYi Micro Hei" at `size` pixels, so the whole text uses
-  // one CJK face wherever the skin's face is missing.
+  // one CJK face wherever the skin's face is missing. A size outside 1..kMaxFontSize is
+  // kDefaultFontSize.
   static TFontInfo Make(std::wstring_view face, int size, bool bold, bool underline, bool italic);
   // The family list of a face: the face, then the fallbacks.
   static std::wstring FamiliesOf(std::wstring_view face);

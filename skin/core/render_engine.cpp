@@ -17,9 +17,6 @@
 namespace SkinUI {
 namespace {
 
-// Cairo's limit for image surfaces.
-constexpr int kMaxImageSide = 32767;
-
 struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
@@ -113,8 +110,21 @@ void ContextDeleter::operator()(cairo_t* cr) const {
   cairo_destroy(cr);
 }
 
-std::unique_ptr<TImageInfo> CRenderEngine::LoadImage(std::string_view bytes, uint32_t mask) {
+std::optional<Size> CRenderEngine::ReadImageSize(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX))
+    return std::nullopt;
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels) == 0)
+    return std::nullopt;
+  return Size{width, height};
+}
+
+std::unique_ptr<TImageInfo> CRenderEngine::LoadImage(std::string_view bytes, uint32_t mask) {
+  // The declared size first: decoding allocates by it.
+  const std::optional<Size> declared = ReadImageSize(bytes);
+  if (!declared || declared->cx <= 0 || declared->cy <= 0 || declared->cx > kMaxImageSide ||
+      declared->cy > kMaxImageSide)
     return nullptr;
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, StbFree> pixels(

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,16 @@ inline constexpr int kPenDot = 2;
 
 class CRenderEngine {
  public:
+  // Images are skin input: one that declares a larger side is refused before decoding
+  // (the installer's art is far smaller).
+  static constexpr int kMaxImageSide = 4096;
+
+  // The width and height the image's header declares, read without decoding; nothing
+  // when the bytes are no image stb_image knows.
+  static std::optional<Size> ReadImageSize(std::string_view bytes);
   // Decodes PNG (or anything stb_image reads) into premultiplied BGRA; a pixel equal to
-  // `mask` after premultiplying becomes transparent. Null when the bytes do not decode.
+  // `mask` after premultiplying becomes transparent. Null when the bytes do not decode or
+  // declare a side beyond kMaxImageSide.
   static std::unique_ptr<TImageInfo> LoadImage(std::string_view bytes, uint32_t mask = 0);
   // A one-pixel image of `color`.
   static std::unique_ptr<TImageInfo> MakeColorImage(uint32_t color);

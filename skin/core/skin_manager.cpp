@@ -8,6 +8,7 @@
 #include "skin/archive/skin_resources.h"
 #include "skin/core/attribute_values.h"
 #include "skin/core/control.h"
+#include "utils/debug_log.h"
 
 namespace SkinUI {
 
@@ -51,6 +52,24 @@ Point UnpackPoint(uint64_t packed) {
           static_cast<int32_t>(static_cast<uint32_t>(packed))};
 }
 
+// The bytes of a decoded image of `size` (ARGB32, without padding).
+size_t DecodedBytes(Size size) {
+  return static_cast<size_t>(std::max(size.cx, 0)) * static_cast<size_t>(std::max(size.cy, 0)) * 4;
+}
+
+bool IsWindowLength(int value) {
+  return value >= 0 && value <= CSkinManagerUI::kMaxWindowSide;
+}
+
+bool IsWindowSize(Size size) {
+  return IsWindowLength(size.cx) && IsWindowLength(size.cy);
+}
+
+bool IsWindowInset(const Rect& rc) {
+  return IsWindowLength(rc.left) && IsWindowLength(rc.top) && IsWindowLength(rc.right) &&
+         IsWindowLength(rc.bottom);
+}
+
 bool IsOwnedBy(HWND window, HWND owner) {
   for (int depth = 0; window != nullptr && depth < 64; ++depth) {
     if (window == owner)
@@ -87,24 +106,24 @@ Size CSkinManagerUI::GetClientSize() const {
   return window_ != nullptr ? platform::GetClientSize(window_) : Size{};
 }
 
-void CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
+bool CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
   const std::wstring key = Lower(name);
   if (key == L"size") {
     const Size size = ParseSize(value);
-    SetInitSize(size.cx, size.cy);
+    return SetInitSize(size.cx, size.cy);
   } else if (key == L"sizebox") {
-    SetSizeBox(ParseRect(value));
+    return SetSizeBox(ParseRect(value));
   } else if (key == L"caption") {
-    SetCaptionRect(ParseRect(value));
+    return SetCaptionRect(ParseRect(value));
   } else if (key == L"roundcorner") {
     const Size size = ParseSize(value);
-    SetRoundCorner(size.cx, size.cy);
+    return SetRoundCorner(size.cx, size.cy);
   } else if (key == L"mininfo") {
     const Size size = ParseSize(value);
-    SetMinInfo(size.cx, size.cy);
+    return SetMinInfo(size.cx, size.cy);
   } else if (key == L"maxinfo") {
     const Size size = ParseSize(value);
-    SetMaxInfo(size.cx, size.cy);
+    return SetMaxInfo(size.cx, size.cy);
   } else if (key == L"showdirty") {
     SetShowUpdateRect(ParseBool(value));
   } else if (key == L"noactivate") {
@@ -128,9 +147,12 @@ void CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_vie
   } else {
     SetCustomAttribute(name, value);
   }
+  return true;
 }
 
-void CSkinManagerUI::SetInitSize(int cx, int cy) {
+bool CSkinManagerUI::SetInitSize(int cx, int cy) {
+  if (!IsWindowSize(Size{cx, cy}))
+    return false;
   initSize_ = {cx, cy};
   if (window_ != nullptr && root_ == nullptr) {
     Rect rc = platform::GetWindowRect(window_);
@@ -138,6 +160,42 @@ void CSkinManagerUI::SetInitSize(int cx, int cy) {
     rc.bottom = rc.top + cy;
     platform::MoveWindow(window_, rc);
   }
+  return true;
+}
+
+bool CSkinManagerUI::SetSizeBox(const Rect& rc) {
+  if (!IsWindowInset(rc))
+    return false;
+  sizeBox_ = rc;
+  return true;
+}
+
+bool CSkinManagerUI::SetCaptionRect(const Rect& rc) {
+  if (!IsWindowInset(rc))
+    return false;
+  caption_ = rc;
+  return true;
+}
+
+bool CSkinManagerUI::SetRoundCorner(int cx, int cy) {
+  if (!IsWindowSize(Size{cx, cy}))
+    return false;
+  roundCorner_ = {cx, cy};
+  return true;
+}
+
+bool CSkinManagerUI::SetMinInfo(int cx, int cy) {
+  if (!IsWindowSize(Size{cx, cy}))
+    return false;
+  minInfo_ = {cx, cy};
+  return true;
+}
+
+bool CSkinManagerUI::SetMaxInfo(int cx, int cy) {
+  if (!IsWindowSize(Size{cx, cy}))
+    return false;
+  maxInfo_ = {cx, cy};
+  return true;
 }
 
 void CSkinManagerUI::SetLayeredImage(std::wstring_view image) {
@@ -196,10 +254,32 @@ const TImageInfo* CSkinManagerUI::AddImage(std::wstring_view name, std::wstring_
   std::string bytes;
   std::string error;
   std::unique_ptr<TImageInfo> image;
-  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize))
+  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize) && IsImageAffordable(name, bytes))
     image = CRenderEngine::LoadImage(bytes, mask);
+  if (image)
+    imageBytes_ += DecodedBytes(Size{image->width, image->height});
   // A failure is remembered too: the archive does not change while the process runs.
   return images_.emplace(std::wstring(name), std::move(image)).first->second.get();
+}
+
+bool CSkinManagerUI::IsImageAffordable(std::wstring_view name, std::string_view bytes) const {
+  const std::optional<Size> size = CRenderEngine::ReadImageSize(bytes);
+  if (!size)
+    return true;  // not an image: the decoder says no on its own
+  const std::wstring image(name);
+  if (size->cx > CRenderEngine::kMaxImageSide || size->cy > CRenderEngine::kMaxImageSide) {
+    KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
+           L"image %ls refused: it declares %d x %d pixels, beyond %d per side\r\n", image.c_str(),
+           size->cx, size->cy, CRenderEngine::kMaxImageSide);
+    return false;
+  }
+  if (DecodedBytes(*size) > kMaxImageBytes - imageBytes_) {
+    KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
+           L"image %ls refused: the window's images would take more than %zu MiB\r\n",
+           image.c_str(), kMaxImageBytes >> 20);
+    return false;
+  }
+  return true;
 }
 
 const TImageInfo* CSkinManagerUI::GetColorImage(uint32_t color) {

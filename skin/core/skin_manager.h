@@ -39,21 +39,25 @@ class CSkinManagerUI {
   Size GetClientSize() const;
 
   // --- Window attributes of the skin's "Window" element (names ignoring case). Unknown
-  // names are kept as custom attributes.
-  void SetWindowAttribute(std::wstring_view name, std::wstring_view value);
+  // names are kept as custom attributes. False when the value was refused.
+  bool SetWindowAttribute(std::wstring_view name, std::wstring_view value);
+  // The window's sizes and insets are skin input that surfaces and regions are made by:
+  // each number must lie within 0..kMaxWindowSide, or the setter refuses the value (false)
+  // and the old one stays.
+  static constexpr int kMaxWindowSide = 8192;
   Size GetInitSize() const { return initSize_; }
   // Resizes the window at once when it exists and has no controls yet.
-  void SetInitSize(int cx, int cy);
+  bool SetInitSize(int cx, int cy);
   const Rect& GetSizeBox() const { return sizeBox_; }
-  void SetSizeBox(const Rect& rc) { sizeBox_ = rc; }
+  bool SetSizeBox(const Rect& rc);
   const Rect& GetCaptionRect() const { return caption_; }
-  void SetCaptionRect(const Rect& rc) { caption_ = rc; }
+  bool SetCaptionRect(const Rect& rc);
   Size GetRoundCorner() const { return roundCorner_; }
-  void SetRoundCorner(int cx, int cy) { roundCorner_ = {cx, cy}; }
+  bool SetRoundCorner(int cx, int cy);
   Size GetMinInfo() const { return minInfo_; }
-  void SetMinInfo(int cx, int cy) { minInfo_ = {cx, cy}; }
+  bool SetMinInfo(int cx, int cy);
   Size GetMaxInfo() const { return maxInfo_; }
-  void SetMaxInfo(int cx, int cy) { maxInfo_ = {cx, cy}; }
+  bool SetMaxInfo(int cx, int cy);
   bool IsShowUpdateRect() const { return showDirty_; }
   void SetShowUpdateRect(bool show) { showDirty_ = show; }
   bool IsNoActivate() const { return noActivate_; }
@@ -87,13 +91,17 @@ class CSkinManagerUI {
   const TFontInfo& GetFont(int id) const;
   int GetFontHeight(int id) const { return GetFont(id).height; }
 
-  // --- Images, cached by name for the life of the manager. Null when not loadable.
+  // --- Images, cached by name for the life of the manager. Null when not loadable. The
+  // decoded images of one manager take at most kMaxImageBytes together: an image beyond
+  // that, or beyond CRenderEngine::kMaxImageSide, is refused (and logged) unread.
+  static constexpr size_t kMaxImageBytes = 128u << 20;
   const TImageInfo* GetImage(std::wstring_view name);
   // Loads (once) with a mask colour; `type` is the skin's resource type, kept for the
   // record (every image comes from the skin archive). `shared` is accepted and ignored:
   // each manager keeps its own cache.
   const TImageInfo* AddImage(std::wstring_view name, std::wstring_view type = {}, uint32_t mask = 0,
                              bool shared = false);
+  size_t GetImageBytes() const { return imageBytes_; }
   const TImageInfo* GetColorImage(uint32_t color);
 
   // --- Default attribute lists by control class name ("Button"; ignoring case).
@@ -200,6 +208,8 @@ class CSkinManagerUI {
                  intptr_t lParam = 0, wchar_t key = 0, uint32_t keyState = 0);
   uint32_t NextNativeTimerId() const;
   bool PreMessageHandler(const platform::Message& msg);
+  // Whether an image of these bytes fits the limits; says why not in the log.
+  bool IsImageAffordable(std::wstring_view name, std::string_view bytes) const;
 
   HWND window_ = nullptr;
   std::unique_ptr<CControlUI> root_;
@@ -229,6 +239,7 @@ class CSkinManagerUI {
   TFontInfo defaultFont_;
   std::map<int, TFontInfo> fonts_;
   std::map<std::wstring, std::unique_ptr<TImageInfo>, std::less<>> images_;
+  size_t imageBytes_ = 0;  // decoded bytes of images_
   std::map<uint32_t, std::unique_ptr<TImageInfo>> colorImages_;
   std::map<std::wstring, std::wstring, std::less<>> defaultAttributes_;  // lower-case keys
 

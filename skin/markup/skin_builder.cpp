@@ -99,9 +99,11 @@ std::wstring IncludeKey(std::wstring_view source) {
 std::unique_ptr<CControlUI> CSkinBuilder::Create(std::wstring_view skin,
                                                  IDialogBuilderCallback* callback,
                                                  CSkinManagerUI* manager) {
-  Context context{callback, manager, {}, 0};
+  Context context{.callback = callback, .manager = manager};
   std::unique_ptr<CControlUI> root;
-  Build(skin, context, Level{nullptr, &root});
+  BuildBounded(skin, context, Level{nullptr, &root});
+  if (!error_.empty())
+    root.reset();
   return root;
 }
 
@@ -110,13 +112,45 @@ CControlUI* CSkinBuilder::Create(std::wstring_view skin, IDialogBuilderCallback*
   // Without a parent nothing would hold the tree: the owning overload is the one for that.
   if (parent == nullptr)
     return nullptr;
-  Context context{callback, manager, {}, 0};
-  return Build(skin, context, Level{parent, nullptr});
+  Context context{.callback = callback, .manager = manager};
+  CContainerUI* container = parent->AsContainer();
+  const int before = container != nullptr ? container->GetCount() : 0;
+  CControlUI* first = BuildBounded(skin, context, Level{parent, nullptr});
+  if (error_.empty())
+    return first;
+  // The parent keeps none of a build that failed.
+  while (container != nullptr && container->GetCount() > before)
+    container->Remove(container->GetItemAt(container->GetCount() - 1));
+  return nullptr;
+}
+
+const std::wstring& CSkinBuilder::GetLastErrorMessage() const {
+  return error_.empty() ? markup_.GetLastErrorMessage() : error_;
+}
+
+const std::wstring& CSkinBuilder::GetLastErrorLocation() const {
+  static const std::wstring kNone;
+  return error_.empty() ? markup_.GetLastErrorLocation() : kNone;
+}
+
+CControlUI* CSkinBuilder::BuildBounded(std::wstring_view skin, Context& context, Level level) {
+  error_.clear();
+  CControlUI* first = Build(skin, context, level);
+  error_ = std::move(context.error);
+  return error_.empty() ? first : nullptr;
 }
 
 CControlUI* CSkinBuilder::Build(std::wstring_view skin, Context& context, Level level) {
   if (!Load(skin))
     return nullptr;
+  const std::wstring_view outerFile = context.file;
+  context.file = skin.starts_with(L'<') ? std::wstring_view() : skin;
+  CControlUI* first = BuildLoaded(context, level);
+  context.file = outerFile;
+  return first;
+}
+
+CControlUI* CSkinBuilder::BuildLoaded(Context& context, Level level) {
   const CSkinMarkupNode root = markup_.GetRoot();
   if (context.manager != nullptr) {
     RegisterResources(root, *context.manager);
@@ -148,8 +182,14 @@ void CSkinBuilder::RegisterResources(const CSkinMarkupNode& root, CSkinManagerUI
 
 void CSkinBuilder::ApplyWindowAttributes(const CSkinMarkupNode& root,
                                          CSkinManagerUI& manager) const {
-  for (std::size_t i = 0; i < root.GetAttributeCount(); ++i)
-    manager.SetWindowAttribute(root.GetAttributeName(i), root.GetAttributeValue(i));
+  for (std::size_t i = 0; i < root.GetAttributeCount(); ++i) {
+    const std::wstring_view name = root.GetAttributeName(i);
+    const std::wstring_view value = root.GetAttributeValue(i);
+    // A size beyond the window's limits keeps the default, as an absent one does.
+    if (!manager.SetWindowAttribute(name, value))
+      KT_LOG(L"CSkinBuilder::ApplyWindowAttributes", __LINE__, L"%ls=\"%ls\" refused\r\n",
+             std::wstring(name).c_str(), std::wstring(value).c_str());
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -157,12 +197,14 @@ void CSkinBuilder::ApplyWindowAttributes(const CSkinMarkupNode& root,
 
 CControlUI* CSkinBuilder::ParseLevel(const CSkinMarkupNode& node, Context& context, Level level) {
   if (context.depth >= CSkinMarkup::kMaxDepth) {
-    KT_LOG(L"CSkinBuilder::ParseLevel", __LINE__, L"included skins nest too deep\r\n");
+    Fail(context, L"elements nest more than " + std::to_wstring(CSkinMarkup::kMaxDepth) +
+                      L" levels deep across included files");
     return nullptr;
   }
   ++context.depth;
   CControlUI* first = nullptr;
-  for (CSkinMarkupNode child = node.GetChild(); child.IsValid(); child = child.GetSibling()) {
+  for (CSkinMarkupNode child = node.GetChild(); child.IsValid() && context.error.empty();
+       child = child.GetSibling()) {
     const std::wstring_view element = child.GetName();
     if (IsResourceElement(element))
       continue;
@@ -173,6 +215,10 @@ CControlUI* CSkinBuilder::ParseLevel(const CSkinMarkupNode& node, Context& conte
     std::unique_ptr<CControlUI> control = CreateControl(element, context);
     if (!control)
       continue;
+    if (++context.controls > kMaxControls) {
+      Fail(context, L"more than " + std::to_wstring(kMaxControls) + L" controls in one window");
+      break;
+    }
     if (child.HasChildren())
       ParseLevel(child, context, Level{control.get(), nullptr});
     bool levelEnded = false;
@@ -202,9 +248,20 @@ void CSkinBuilder::BuildInclude(const CSkinMarkupNode& node, Context& context, L
     KT_LOG(L"CSkinBuilder::BuildInclude", __LINE__, L"%ls includes itself\r\n", key.c_str());
     return;
   }
+  if (context.includeChain.size() >= kMaxIncludeDepth) {
+    Fail(context, L"the include of " + std::wstring(source) + L" nests more than " +
+                      std::to_wstring(kMaxIncludeDepth) + L" skin files deep");
+    return;
+  }
   const int count = ParseInt(node.GetAttributeValue(L"count"), 1);
+  if (count > kMaxIncludes - context.includes) {
+    Fail(context, L"the include of " + std::wstring(source) + L" makes more than " +
+                      std::to_wstring(kMaxIncludes) + L" includes in one skin");
+    return;
+  }
   context.includeChain.push_back(key);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && context.error.empty(); ++i) {
+    ++context.includes;
     CSkinBuilder builder;
     CControlUI* built = builder.Build(source, context, level);
     if (!builder.GetMarkup().IsValid()) {
@@ -216,6 +273,15 @@ void CSkinBuilder::BuildInclude(const CSkinMarkupNode& node, Context& context, L
       first = built;
   }
   context.includeChain.pop_back();
+}
+
+void CSkinBuilder::Fail(Context& context, std::wstring_view cause) {
+  if (!context.error.empty())
+    return;
+  context.error = cause;
+  // The caller names the skin it asked for; an included file is named here.
+  if (!context.includeChain.empty())
+    context.error += L" (in " + std::wstring(context.file) + L")";
 }
 
 std::unique_ptr<CControlUI> CSkinBuilder::CreateControl(std::wstring_view element,

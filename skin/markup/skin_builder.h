@@ -8,6 +8,11 @@
 // nobody creates is skipped with its subtree. Children are built (and attached) before
 // their parent's own attributes are applied.
 //
+// A skin is outside input, so one build is bounded: "Include" elements nest at most
+// kMaxIncludeDepth files deep and expand at most kMaxIncludes times in all, and the build
+// makes at most kMaxControls controls. Going beyond fails the whole build, with an error
+// that names the included file it happened in (the caller names the skin it built).
+//
 // The builder keeps the last document it loaded, so the error of a failed load stays
 // readable until the next Create.
 #pragma once
@@ -28,6 +33,10 @@ class CSkinManagerUI;
 
 class CSkinBuilder {
  public:
+  static constexpr int kMaxIncludeDepth = 8;
+  static constexpr int kMaxIncludes = 256;
+  static constexpr int kMaxControls = 10000;
+
   CSkinBuilder() = default;
   CSkinBuilder(const CSkinBuilder&) = delete;
   CSkinBuilder& operator=(const CSkinBuilder&) = delete;
@@ -48,8 +57,10 @@ class CSkinBuilder {
 
   // The document of the last Create, with its error when it did not load.
   const CSkinMarkup& GetMarkup() const { return markup_; }
-  const std::wstring& GetLastErrorMessage() const { return markup_.GetLastErrorMessage(); }
-  const std::wstring& GetLastErrorLocation() const { return markup_.GetLastErrorLocation(); }
+  // Why the last Create failed: the document's load error, or the limit the skin went
+  // beyond (the location is then empty).
+  const std::wstring& GetLastErrorMessage() const;
+  const std::wstring& GetLastErrorLocation() const;
 
  private:
   // What one build (and the files it includes) shares.
@@ -60,6 +71,12 @@ class CSkinBuilder {
     std::vector<std::wstring> includeChain;
     // Element depth across included files, kept within what one document may nest.
     int depth = 0;
+    // The skin file being built ("" for a document given as text), for the messages.
+    std::wstring_view file;
+    int includes = 0;
+    int controls = 0;
+    // The limit the skin went beyond; the build stops at once.
+    std::wstring error;
   };
 
   // The level being built: the parent that receives the controls, or, without one, the
@@ -70,6 +87,9 @@ class CSkinBuilder {
   };
 
   CControlUI* Build(std::wstring_view skin, Context& context, Level level);
+  // The top-level Build: a build that went beyond a limit leaves nothing behind.
+  CControlUI* BuildBounded(std::wstring_view skin, Context& context, Level level);
+  CControlUI* BuildLoaded(Context& context, Level level);
   bool Load(std::wstring_view skin);
   void RegisterResources(const CSkinMarkupNode& root, CSkinManagerUI& manager) const;
   void ApplyWindowAttributes(const CSkinMarkupNode& root, CSkinManagerUI& manager) const;
@@ -77,6 +97,8 @@ class CSkinBuilder {
   static CControlUI* ParseLevel(const CSkinMarkupNode& node, Context& context, Level level);
   static void BuildInclude(const CSkinMarkupNode& node, Context& context, Level level,
                            CControlUI*& first);
+  // Records that the build went beyond a limit: `cause`, and the included file it was in.
+  static void Fail(Context& context, std::wstring_view cause);
   static std::unique_ptr<CControlUI> CreateControl(std::wstring_view element,
                                                    const Context& context);
   static CControlUI* Attach(std::unique_ptr<CControlUI> control, const CSkinMarkupNode& node,
@@ -85,6 +107,7 @@ class CSkinBuilder {
                               CSkinManagerUI* manager);
 
   CSkinMarkup markup_;
+  std::wstring error_;
 };
 
 }  // namespace SkinUI

@@ -258,9 +258,13 @@ intptr_t WindowImplBase::OnCreate(uint32_t, uintptr_t, intptr_t, bool& handled) 
   // A missing skin archive leaves the window empty.
   if (!PrepareResources())
     return 0;
-  std::unique_ptr<CControlUI> root = BuildSkin();
+  std::wstring error;
+  std::unique_ptr<CControlUI> root = BuildSkin(error);
   if (!root) {
-    CurrentFailureHandler()(kSkinFailureText, kSkinFailureCaption);
+    // The cause on a line of its own, for whoever has to mend the skin.
+    std::wstring text(kSkinFailureText);
+    text += L"\n" + GetSkinFile() + L": " + (error.empty() ? L"the skin makes no control" : error);
+    CurrentFailureHandler()(text, kSkinFailureCaption);
     return -1;  // the handler returned: the window is not made
   }
   manager_.AttachDialog(std::move(root));
@@ -291,25 +295,43 @@ bool WindowImplBase::PrepareResources() {
   }
 }
 
-std::unique_ptr<CControlUI> WindowImplBase::BuildSkin() {
+std::unique_ptr<CControlUI> WindowImplBase::BuildSkin(std::wstring& error) {
   CSkinBuilder builder;
-  if (GetResourceType() != kResourceXml)
-    return builder.Create(GetSkinFile(), this, &manager_);
+  std::unique_ptr<CControlUI> root;
+  if (GetResourceType() != kResourceXml) {
+    root = builder.Create(GetSkinFile(), this, &manager_);
+  } else {
+    const std::wstring document = EmbeddedSkinDocument();
+    if (document.empty()) {
+      error = L"no skin document is built into the program under this number";
+      return nullptr;
+    }
+    root = builder.Create(document, this, &manager_);
+  }
+  if (!root) {
+    error = builder.GetLastErrorMessage();
+    if (!error.empty() && !builder.GetLastErrorLocation().empty())
+      error += L" at \"" + builder.GetLastErrorLocation() + L"\"";
+  }
+  return root;
+}
+
+std::wstring WindowImplBase::EmbeddedSkinDocument() {
   // The skin file names a document built into the executable by number.
   const std::string id = platform::WideToUtf8(GetSkinFile());
   int number = 0;
   const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
   if (error != std::errc() || end != id.data() + id.size())
-    return nullptr;
+    return {};
   const auto bytes = platform::FindEmbeddedResource("xml", number);
   if (bytes.empty())
-    return nullptr;
+    return {};
   const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const std::wstring document = platform::Utf8ToWide(text);
+  std::wstring document = platform::Utf8ToWide(text);
   // Text that begins with "<" is the document itself.
   if (document.empty() || document.front() != L'<')
-    return nullptr;
-  return builder.Create(document, this, &manager_);
+    return {};
+  return document;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -35,9 +35,10 @@ class WindowImplBase : public CWindowWnd,
                        public IMessageFilterUI,
                        public IDialogBuilderCallback {
  public:
-  // What happens when a window's skin does not build: by default the text is shown in an
-  // error message box and the process ends with exit code 1. A handler that returns makes
-  // the window's creation fail instead.
+  // What happens when a window's skin does not build: by default the text ("加载资源文件失败",
+  // then a line with the skin file and the cause) is shown in an error message box and the
+  // process ends with exit code 1. A handler that returns makes the window's creation fail
+  // instead.
   using SkinFailureHandler = std::function<void(std::wstring_view text, std::wstring_view caption)>;
   // Replaces the handler (an empty one restores the default); returns the previous one.
   static SkinFailureHandler SetSkinFailureHandler(SkinFailureHandler handler);
@@ -106,9 +107,12 @@ class WindowImplBase : public CWindowWnd,
 
  private:
   intptr_t Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);
-  // OnCreate's steps: where skin files come from, and the built tree (null on failure).
+  // OnCreate's steps: where skin files come from, and the built tree (null on failure,
+  // with the cause in `error`).
   bool PrepareResources();
-  std::unique_ptr<CControlUI> BuildSkin();
+  std::unique_ptr<CControlUI> BuildSkin(std::wstring& error);
+  // The document GetSkinFile numbers among the executable's "xml" resources; "" when none.
+  std::wstring EmbeddedSkinDocument();
   // The hit-test code of a point in client coordinates.
   intptr_t HitTest(Point pt) const;
 

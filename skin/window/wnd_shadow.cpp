@@ -14,8 +14,20 @@ namespace {
 constexpr int kMaxSharpness = 20;
 constexpr int kMaxExtent = 20;  // size and offsets, either way
 
+// How far an image shadow may reach beyond the parent, and shift its hole: its surface is
+// the parent's size grown by the corner.
+constexpr int kMaxImageExtent = 256;
+
 bool WithinExtent(int value) {
   return value >= -kMaxExtent && value <= kMaxExtent;
+}
+
+bool WithinRange(const Rect& rect, int least, int most) {
+  for (int value : {rect.left, rect.top, rect.right, rect.bottom}) {
+    if (value < least || value > most)
+      return false;
+  }
+  return true;
 }
 
 Size RectSize(const Rect& rect) {
@@ -191,6 +203,9 @@ bool CWndShadow::SetColor(uint32_t color) {
 }
 
 bool CWndShadow::SetImage(const TImageInfo* image, const Rect& corner, const Rect& holeOffset) {
+  if (!WithinRange(corner, 0, kMaxImageExtent) ||
+      !WithinRange(holeOffset, -kMaxImageExtent, kMaxImageExtent))
+    return false;
   if (image && image->surface) {
     // A reference of our own: the skin's image cache may go before this shadow does.
     image_ = std::make_unique<TImageInfo>();
@@ -237,6 +252,8 @@ SurfacePtr CWndShadow::DrawImageShadow(Size parentSize) const {
   if (width <= 0 || height <= 0)
     return nullptr;
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    return nullptr;
   ContextPtr cr(cairo_create(surface.get()));
   const Rect insets{
       imageCorner_.left + imageHoleOffset_.left, imageCorner_.top + imageHoleOffset_.top,

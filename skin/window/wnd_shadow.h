@@ -48,6 +48,7 @@ class CWndShadow {
   bool SetColor(uint32_t color);     // COLORREF order; the top byte is ignored
   // Draws the shadow from `image` instead (a nine-grid reaching `corner` beyond the parent,
   // insets corner + holeOffset, its centre left out); null goes back to the computed one.
+  // Corner values are 0..256, hole offsets -256..256.
   bool SetImage(const TImageInfo* image, const Rect& corner, const Rect& holeOffset);
 
   // Redraws the shadow of `parent` and puts it in place.

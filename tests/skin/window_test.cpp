@@ -505,11 +505,21 @@ class SkinFailureTest : public SkinWindowTest {
 };
 
 TEST_F(SkinFailureTest, UnbuildableSkinReportsAndMakesNoWindow) {
-  for (const wchar_t* skin : {L"Broken.xml", L"Missing.xml"}) {
+  // The text goes on with the skin file and the cause.
+  const struct {
+    const wchar_t* skin;
+    const wchar_t* text;
+  } cases[] = {
+      {L"Broken.xml", L"加载资源文件失败\nBroken.xml: Error while parsing attributes at \""},
+      {L"Missing.xml", L"加载资源文件失败\nMissing.xml: Error opening file|SkinUI"},
+  };
+  for (const auto& c : cases) {
     failures.clear();
-    TestFrame frame(skin);
-    EXPECT_EQ(frame.Open(), nullptr) << platform::WideToUtf8(skin);
-    EXPECT_EQ(failures, std::vector<std::wstring>{L"加载资源文件失败|SkinUI"});
+    TestFrame frame(c.skin);
+    EXPECT_EQ(frame.Open(), nullptr) << platform::WideToUtf8(c.skin);
+    ASSERT_EQ(failures.size(), 1u) << platform::WideToUtf8(c.skin);
+    EXPECT_TRUE(failures[0].starts_with(c.text)) << platform::WideToUtf8(failures[0]);
+    EXPECT_TRUE(failures[0].ends_with(L"|SkinUI")) << platform::WideToUtf8(failures[0]);
     EXPECT_EQ(frame.initCalls, 0);
   }
 }

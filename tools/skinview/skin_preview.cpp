@@ -39,6 +39,9 @@ bool CSkinPreview::Build(std::wstring_view skin, std::wstring& error) {
       error = L"the skin makes no control";
     else if (!builder.GetLastErrorLocation().empty())
       error += L" at \"" + builder.GetLastErrorLocation() + L"\"";
+    // A skin file is named; a document given as text is the command line itself.
+    if (!skin.starts_with(L'<'))
+      error = std::wstring(skin) + L": " + error;
     return false;
   }
   const platform::Size size = manager().GetInitSize();

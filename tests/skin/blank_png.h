@@ -1,0 +1,66 @@
+// A black PNG of any size that stays small on disk: one bit per pixel, every row zero, so
+// that deflate packs it about a thousand to one (20000 x 20000 pixels take some 50 KB).
+// Decoded, it takes width x height x 4 bytes like any other image.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace SkinTest {
+
+namespace blank_png_detail {
+
+inline void AppendBigEndian(std::string& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+inline void AppendChunk(std::string& png, std::string_view type, std::string_view data) {
+  AppendBigEndian(png, static_cast<uint32_t>(data.size()));
+  const std::string body = std::string(type) + std::string(data);
+  png += body;
+  AppendBigEndian(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                   static_cast<uInt>(body.size()))));
+}
+
+// The rows (a filter byte, then the bits), deflated a row at a time.
+inline std::string DeflatedRows(uint32_t width, uint32_t height) {
+  const std::string row(1 + (width + 7) / 8, '\0');
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  std::string out;
+  char buffer[16384];
+  for (uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+    stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+}  // namespace blank_png_detail
+
+inline std::string BlankPng(uint32_t width, uint32_t height) {
+  using namespace blank_png_detail;
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  AppendBigEndian(header, width);
+  AppendBigEndian(header, height);
+  header += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, greyscale, no interlace
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "IDAT", DeflatedRows(width, height));
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace SkinTest
