@@ -2,24 +2,19 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <stb_image.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "platform/text_encoding.h"
 #include "platform/win_defs.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/core/draw_info.h"
+#include "skin/core/image_decoder.h"
 #include "skin/core/skin_manager.h"
 
 namespace SkinUI {
 namespace {
-
-struct StbFree {
-  void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
-};
 
 void SetSourceColor(cairo_t* cr, uint32_t color, bool withAlpha = true) {
   const double a = withAlpha ? ((color >> 24) & 0xFF) / 255.0 : 1.0;
@@ -111,27 +106,15 @@ void ContextDeleter::operator()(cairo_t* cr) const {
 }
 
 std::optional<Size> CRenderEngine::ReadImageSize(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX))
-    return std::nullopt;
-  int width = 0, height = 0, channels = 0;
-  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                            static_cast<int>(bytes.size()), &width, &height, &channels) == 0)
-    return std::nullopt;
-  return Size{width, height};
+  return SkinUI::ReadImageSize(bytes);
 }
 
 std::unique_ptr<TImageInfo> CRenderEngine::LoadImage(std::string_view bytes, uint32_t mask) {
-  // The declared size first: decoding allocates by it.
-  const std::optional<Size> declared = ReadImageSize(bytes);
-  if (!declared || declared->cx <= 0 || declared->cy <= 0 || declared->cx > kMaxImageSide ||
-      declared->cy > kMaxImageSide)
+  const std::optional<DecodedImage> decoded = DecodeImage(bytes, kMaxImageSide);
+  if (!decoded)
     return nullptr;
-  int width = 0, height = 0, channels = 0;
-  std::unique_ptr<stbi_uc, StbFree> pixels(
-      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                            static_cast<int>(bytes.size()), &width, &height, &channels, 4));
-  if (!pixels || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
-    return nullptr;
+  const int width = decoded->width;
+  const int height = decoded->height;
   auto image = std::make_unique<TImageInfo>();
   image->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(image->surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -141,7 +124,7 @@ std::unique_ptr<TImageInfo> CRenderEngine::LoadImage(std::string_view bytes, uin
   cairo_surface_flush(image->surface.get());
   unsigned char* data = cairo_image_surface_get_data(image->surface.get());
   const int stride = cairo_image_surface_get_stride(image->surface.get());
-  const stbi_uc* in = pixels.get();
+  const uint8_t* in = decoded->pixels.get();
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = 0; x < width; ++x, in += 4) {

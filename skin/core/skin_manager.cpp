@@ -254,8 +254,13 @@ const TImageInfo* CSkinManagerUI::AddImage(std::wstring_view name, std::wstring_
   std::string bytes;
   std::string error;
   std::unique_ptr<TImageInfo> image;
-  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize) && IsImageAffordable(name, bytes))
+  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize) && IsImageAffordable(name, bytes)) {
     image = CRenderEngine::LoadImage(bytes, mask);
+    if (!image)
+      KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
+             L"image %ls refused: not a PNG, damaged, or larger inside than it declares\r\n",
+             std::wstring(name).c_str());
+  }
   if (image)
     imageBytes_ += DecodedBytes(Size{image->width, image->height});
   // A failure is remembered too: the archive does not change while the process runs.

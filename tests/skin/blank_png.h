@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,19 +49,54 @@ inline std::string DeflatedRows(uint32_t width, uint32_t height) {
   return out;
 }
 
-}  // namespace blank_png_detail
+// `size` zero bytes, deflated.
+inline std::string DeflatedZeros(size_t size) {
+  const std::string block(1 << 16, '\0');
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  std::string out;
+  char buffer[16384];
+  for (size_t done = 0;;) {
+    const size_t take = std::min(block.size(), size - done);
+    done += take;
+    const bool last = done == size;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+    stream.avail_in = static_cast<uInt>(take);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    if (last)
+      break;
+  }
+  deflateEnd(&stream);
+  return out;
+}
 
-inline std::string BlankPng(uint32_t width, uint32_t height) {
-  using namespace blank_png_detail;
+inline std::string PngOf(uint32_t width, uint32_t height, std::string_view idat) {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   AppendBigEndian(header, width);
   AppendBigEndian(header, height);
   header += std::string("\x01\x00\x00\x00\x00", 5);  // 1 bit, greyscale, no interlace
   AppendChunk(png, "IHDR", header);
-  AppendChunk(png, "IDAT", DeflatedRows(width, height));
+  AppendChunk(png, "IDAT", idat);
   AppendChunk(png, "IEND", {});
   return png;
+}
+
+}  // namespace blank_png_detail
+
+inline std::string BlankPng(uint32_t width, uint32_t height) {
+  return blank_png_detail::PngOf(width, height, blank_png_detail::DeflatedRows(width, height));
+}
+
+// A small picture whose data inflates to `inflated` bytes, far more than its rows: what it
+// declares looks harmless, what it holds is not.
+inline std::string OverlongPng(uint32_t width, uint32_t height, size_t inflated) {
+  return blank_png_detail::PngOf(width, height, blank_png_detail::DeflatedZeros(inflated));
 }
 
 }  // namespace SkinTest

@@ -88,6 +88,21 @@ TEST_F(HostileSkinProgramTest, AnImageDeclaringHugeDimensionsIsRefusedUndecoded)
   EXPECT_EQ(result.out, "VerticalLayoutUI root 0,0,200,100\n");
 }
 
+TEST_F(HostileSkinProgramTest, AnImageWhoseDataInflatesWithoutEndIsRefused) {
+  // 16 x 16 pixels declared, 1 GiB of rows inside (about 1 MB on disk).
+  Write("deep.png", SkinTest::OverlongPng(16, 16, size_t{1} << 30));
+  Write("Deep.xml",
+        "<Window size=\"200,100\"><VerticalLayout name=\"root\" bkimage=\"deep.png\"/>"
+        "</Window>");
+  const SkinTest::BoundedResult result = View("Deep.xml", {"-png=" + Path("out.png")});
+  ExpectBounded(result, "PNG inflating to 1 GiB");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("deep.png refused: not a PNG, damaged, or larger inside"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "VerticalLayoutUI root 0,0,200,100\n");
+}
+
 TEST_F(HostileSkinProgramTest, TheImagesOfOneWindowTakeBoundedMemory) {
   // Forty different images of 4000 x 4000 pixels: 2.4 GiB decoded.
   std::string controls;

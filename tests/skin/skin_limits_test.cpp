@@ -182,6 +182,13 @@ TEST(ImageLimitsTest, AnImageBeyondTheLargestSideIsRefusedUndecoded) {
   EXPECT_EQ(SkinUI::CRenderEngine::ReadImageSize("not an image"), std::nullopt);
 }
 
+TEST(ImageLimitsTest, AnImageWhoseDataInflatesBeyondItsSizeIsRefused) {
+  // 16 x 16 pixels need 48 bytes of rows; these inflate to 64 MiB.
+  EXPECT_EQ(SkinUI::CRenderEngine::LoadImage(SkinTest::OverlongPng(16, 16, 64u << 20)), nullptr);
+  // Trailing slack a careless encoder might leave is no reason to refuse.
+  EXPECT_NE(SkinUI::CRenderEngine::LoadImage(SkinTest::OverlongPng(16, 16, 4096)), nullptr);
+}
+
 TEST_F(SkinLimitsTest, TheImagesOfOneManagerAreBoundedInTotal) {
   // Each 4096 x 4096 image takes 64 MiB decoded: two fit.
   const std::string png = SkinTest::BlankPng(4096, 4096);
