@@ -439,9 +439,11 @@ TEST_F(WizardEndToEnd, InstallsWhenTheRuntimeFolderIsGone) {
                                   {{"XDG_RUNTIME_DIR", home_ / "gone"}, {"TMPDIR", ""}});
   const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
   ASSERT_FALSE(window.id.empty());
-  WaitForPage(window, kQuickPage, "gone-runtime-start");
+  ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kQuickPage, "gone-runtime-start"));
   Click(window, ControlRects("MainWnd.xml", "mainTabLt:0").at("defaultInstallBtn"));
-  WaitForPage(window, kFinishedPage, "gone-runtime-finished");
+  // A failed download leaves the window waiting for an answer: a failure ends the test
+  // here, and the installer with it.
+  ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kFinishedPage, "gone-runtime-finished"));
   Click(window, ControlRects("MainWnd.xml", "mainTabLt:3").at("closebtn"));
 
   const test::ProgramResult result = installer->Finish();
