@@ -187,8 +187,8 @@ TEST_F(DemoPackage, WritesTheEntriesAskedForAndItsUninstallerRemovesThem) {
   }
 }
 
-// A desktop folder that is named but missing is not created, and with no desktop folder
-// configured (xdg-user-dir then answers the home folder) no icon lands in the home folder.
+// A desktop folder that is named but missing is not created, and a desktop turned off (its
+// folder set to the home folder) gets no icon in the home folder.
 TEST_F(DemoPackage, PutsNoIconWhereThereIsNoDesktop) {
   fs::remove(desktop_);
   const test::TempDir target;
@@ -202,7 +202,7 @@ TEST_F(DemoPackage, PutsNoIconWhereThereIsNoDesktop) {
     EXPECT_FALSE(fs::exists(desktop_));
     EXPECT_TRUE(fs::exists(menuEntry_));
   }
-  fs::remove(home_ + "/.config/user-dirs.dirs");
+  test::WriteFile(home_ + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME\"\n");
   for (bool withXdgUserDir : {true, false}) {
     const test::ProgramResult installed = test::RunProgram(argv, Environment(withXdgUserDir));
     ASSERT_EQ(installed.exitCode, 0) << installed.out;

@@ -12,8 +12,8 @@ class DesktopFolders {
   // The desktop folder the user's xdg-user-dirs configuration names: what
   // `xdg-user-dir DESKTOP` prints, or, without that program, XDG_DESKTOP_DIR of
   // ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs. Empty when none is named, when it is
-  // the home folder itself (what xdg-user-dir answers when no desktop is configured) or
-  // when it does not exist: it is not created.
+  // the home folder itself (how user-dirs.dirs turns a folder off) or when it does not
+  // exist: it is not created.
   static std::filesystem::path Desktop();
 
  private:
