@@ -1,6 +1,6 @@
 // A mutex shared by every process of the user, known by name. It is an exclusive lock on
-// "<runtime dir>/<name>.lock"; the kernel drops it when the holding process ends, however
-// it ends. The lock file stays behind for the next run.
+// "<runtime dir>/<name>.lock" (UserRuntimeFolder); the kernel drops it when the holding process
+// ends, however it ends. The lock file stays behind for the next run.
 #pragma once
 
 #include <memory>
@@ -26,17 +26,5 @@ class NamedMutex {
   explicit NamedMutex(UniqueFd lock) : lock_(std::move(lock)) {}
   UniqueFd lock_;
 };
-
-// The folder of the user's locks, the first of these that is usable:
-// - $XDG_RUNTIME_DIR, when it is a real folder of ours that nobody else can change (after su
-//   it still names the first user's folder);
-// - /tmp/quorvane-<uid>, created private (0700) or accepted when it is our own real folder;
-// - ${XDG_CACHE_HOME:-$HOME/.cache}/quorvane-<uid>, created the same way, when another
-//   account took the name in /tmp first: nobody else can take this one, so the user's
-//   installers still exclude each other;
-// - as a last resort a fresh /tmp/quorvane-<uid>.XXXXXX, made once per process and left
-//   behind at exit like the others (it is private, and /tmp is cleaned by the system).
-// "" only when not even that can be created.
-std::wstring UserRuntimeFolder();
 
 }  // namespace platform

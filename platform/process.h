@@ -1,12 +1,14 @@
 // A child process started directly (never through a shell) from a command line kept as
-// one string, as the installer builds it. The object owns the child's process id until
-// the child is reaped.
+// one string, as the installer builds it, or from its arguments one by one. The object owns the
+// child's process id until the child is reaped.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -38,6 +40,12 @@ class Process {
   // program, EBUSY when this object already has a child).
   int Start(std::wstring_view commandLine, const StandardHandles& handles,
             std::wstring_view workingFolder = {});
+
+  // The same with the program and its arguments given one by one: each reaches the child
+  // unchanged, whatever quotes, backslashes or blanks it holds. EINVAL for an empty `argv`
+  // or an empty program.
+  int StartWithArguments(const std::vector<std::wstring>& argv, const StandardHandles& handles,
+                         std::wstring_view workingFolder = {});
 
   bool Started() const { return pid_ > 0; }
   pid_t Id() const { return pid_; }

@@ -6,9 +6,21 @@
 
 namespace platform {
 
-// $TMPDIR, else $XDG_RUNTIME_DIR, else /tmp (empty values count as unset), without a
-// trailing separator.
+// $TMPDIR (an empty value counts as unset) without a trailing separator, else
+// UserRuntimeFolder().
 std::wstring UserTempFolder();
+
+// The user's private runtime folder, the first of these that is usable:
+// - $XDG_RUNTIME_DIR, when it is a real folder of ours that nobody else can enter or
+//   change (after su it still names the first user's folder, or one that is gone);
+// - /tmp/quorvane-<uid>, created private (0700) or accepted when it is our own real folder;
+// - ${XDG_CACHE_HOME:-$HOME/.cache}/quorvane-<uid>, created the same way, when another
+//   account took the name in /tmp first: nobody else can take this one, so the user's
+//   installers still find each other's files;
+// - as a last resort a fresh /tmp/quorvane-<uid>.XXXXXX, made once per process and left
+//   behind at exit like the others (it is private, and /tmp is cleaned by the system).
+// "" only when not even that can be created.
+std::wstring UserRuntimeFolder();
 
 // Creates one folder level with mode 0700 (its parent must exist) or accepts an existing
 // one, and succeeds only when the folder is a real folder, not a link, owned by the

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -52,12 +53,13 @@ unsigned DelayFrom(double value) {
   return value >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<unsigned>(value);
 }
 
-// Starts `commandLine` and leaves it running; logs when it cannot start.
-void StartDetached(const std::wstring& commandLine) {
+// Starts `argv` as a program of its own, each argument passed as it is (never through a
+// shell), and leaves it running; logs when it cannot start.
+void StartDetached(const std::vector<std::wstring>& argv) {
   platform::Process process;
-  if (int error = process.Start(commandLine, {}); error != 0) {
+  if (int error = process.StartWithArguments(argv, {}); error != 0) {
     KT_LOG(L"InstallSession::LaunchProduct", __LINE__, L"cannot start %ls: %d\r\n",
-           commandLine.c_str(), error);
+           argv.front().c_str(), error);
   }
 }
 
@@ -168,13 +170,13 @@ std::wstring InstallSession::DownloadFailureReason(double code, const std::wstri
 }
 
 void InstallSession::LaunchProduct() const {
-  // The package's texts become command lines: one holding a double quote could not be
-  // quoted as one argument, so it is not started.
-  if (startUrl_.size() > 5 && startUrl_.find(L'"') == std::wstring::npos)
-    StartDetached(L"xdg-open \"" + startUrl_ + L"\"");
-  if (!productExePath_.empty() && productExePath_.find(L'"') == std::wstring::npos &&
-      platform::PathExists(productExePath_) && !platform::IsDirectory(productExePath_)) {
-    StartDetached(L"\"" + productExePath_ + L"\"");
+  if (startUrl_.size() > 5)
+    StartDetached({L"xdg-open", startUrl_});
+  if (!productExePath_.empty() && platform::PathExists(productExePath_) &&
+      !platform::IsDirectory(productExePath_)) {
+    // A bare name would be looked up on PATH instead of the file just checked.
+    const bool bare = productExePath_.find(L'/') == std::wstring::npos;
+    StartDetached({bare ? L"./" + productExePath_ : productExePath_});
   }
 }
 

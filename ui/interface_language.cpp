@@ -145,7 +145,9 @@ void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name) {
 }
 
 std::wstring LowDiskSpaceText() {
-  return SkinUI::GetLanguageString(kLowDiskSpaceTextId).value_or(kLowDiskSpaceFallback);
+  // An item without this language's text registers an empty one: no message to show.
+  std::optional<std::wstring> text = SkinUI::GetLanguageString(kLowDiskSpaceTextId);
+  return text && !text->empty() ? *text : kLowDiskSpaceFallback;
 }
 
 }  // namespace interface_language

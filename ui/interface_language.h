@@ -49,7 +49,8 @@ int LoadLanguageFromInstall(const std::wstring& installDir);
 // substitution) plus its left text padding; nothing when there is no such control.
 void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name);
 
-// Language string 104, or a Chinese fallback when no language provides it.
+// Language string 104, or the built-in Chinese text when the loaded language has none or
+// an empty one.
 std::wstring LowDiskSpaceText();
 
 }  // namespace interface_language

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "analytics/installer/installer_analytics.h"
-#include "platform/command_line.h"
 #include "platform/folder_browser.h"
 #include "platform/folder_trust.h"
 #include "platform/paths.h"
@@ -102,13 +101,8 @@ Control* As(CControlUI* control) {
 
 // Starts `argv` as a program of its own, left running; never through a shell.
 void StartProgram(const std::vector<std::wstring>& argv, std::wstring_view workingFolder = {}) {
-  std::wstring commandLine = platform::QuoteProgram(argv.front());
-  if (commandLine.empty())
-    return;
-  for (size_t i = 1; i < argv.size(); ++i)
-    commandLine += L" " + platform::QuoteArgument(argv[i]);
   platform::Process process;
-  if (int error = process.Start(commandLine, {}, workingFolder); error != 0)
+  if (int error = process.StartWithArguments(argv, {}, workingFolder); error != 0)
     KT_LOG(L"CMainWnd::StartProgram", __LINE__, L"cannot start %ls: %d\r\n", argv.front().c_str(),
            error);
 }

@@ -6,11 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <mutex>
 
-#include "platform/folder_trust.h"
-#include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
 #include "platform/text_encoding.h"
@@ -18,61 +14,6 @@
 namespace platform {
 
 namespace {
-
-std::wstring OwnFolderName() {
-  return L"quorvane-" + std::to_wstring(::geteuid());
-}
-
-// A real folder of ours (not a link) that nobody else can change.
-bool IsOwnSafeFolder(const std::wstring& folder) {
-  struct stat info;
-  return ::lstat(NativePath(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
-         IsFolderSafeFromOtherUsers(folder);
-}
-
-// $XDG_RUNTIME_DIR, when it is ours: after su it still names the first user's folder.
-std::wstring RuntimeFolderFromEnvironment() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || *runtime != '/')
-    return L"";
-  std::wstring folder = FromNativePath(runtime);
-  return IsOwnSafeFolder(folder) ? folder : L"";
-}
-
-std::wstring CacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache && *cache == '/')
-    return FromNativePath(cache);
-  std::wstring home = HomeFolder();
-  return home.empty() ? L"" : JoinPath(home, L".cache");
-}
-
-// A private folder in the user's cache folder: nobody else can create it before us, so two
-// installers of the user still find the same lock when /tmp holds a stranger's folder.
-// Nothing is created unless the cache folder's place is safe (a $HOME left over from su
-// may belong to someone else); the result is checked again once it exists.
-std::wstring RuntimeFolderInCache() {
-  std::wstring cache = CacheFolder();
-  if (cache.empty())
-    return L"";
-  std::wstring folder = JoinPath(cache, OwnFolderName());
-  if (!IsFolderSafeFromOtherUsers(folder))
-    return L"";
-  ::mkdir(NativePath(cache).c_str(), 0700);  // the usual mode of a new cache folder
-  return CreatePrivateFolder(folder) && IsOwnSafeFolder(folder) ? folder : L"";
-}
-
-// A fresh folder, made once per process: it excludes nobody else, but the process still
-// runs.
-std::wstring FreshRuntimeFolder() {
-  static std::mutex mutex;
-  static std::wstring folder;
-  std::lock_guard lock(mutex);
-  if (folder.empty() || !IsOwnSafeFolder(folder))
-    folder = CreateFreshPrivateFolder(L"/tmp/" + OwnFolderName() + L".");
-  return folder;
-}
 
 bool LockExclusive(int fd, int how) {
   while (::flock(fd, how) != 0) {
@@ -113,15 +54,6 @@ UniqueFd ReplaceLockFile(int folder, const std::string& name) {
 }
 
 }  // namespace
-
-std::wstring UserRuntimeFolder() {
-  std::wstring folder = RuntimeFolderFromEnvironment();
-  if (folder.empty()) {
-    std::wstring shared = L"/tmp/" + OwnFolderName();
-    folder = CreatePrivateFolder(shared) ? shared : RuntimeFolderInCache();
-  }
-  return folder.empty() ? FreshRuntimeFolder() : folder;
-}
 
 std::unique_ptr<NamedMutex> NamedMutex::Create(const std::wstring& name) {
   std::wstring folderPath = UserRuntimeFolder();

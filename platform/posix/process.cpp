@@ -137,6 +137,15 @@ int Process::Start(std::wstring_view commandLine, const StandardHandles& handles
   std::vector<std::wstring> elements = SplitCommandLine(commandLine);
   if (elements.empty() || elements[0].empty())
     return ENOENT;
+  return StartWithArguments(elements, handles, workingFolder);
+}
+
+int Process::StartWithArguments(const std::vector<std::wstring>& argv,
+                                const StandardHandles& handles, std::wstring_view workingFolder) {
+  if (Started())
+    return EBUSY;
+  if (argv.empty() || argv[0].empty())
+    return EINVAL;
 
   SpawnSetup setup;
   if (int error = setup.ResetSignalsAndGroup())
@@ -148,7 +157,7 @@ int Process::Start(std::wstring_view commandLine, const StandardHandles& handles
       return error;
   }
   pid_t pid = -1;
-  if (int error = setup.Spawn(pid, NativeArguments(elements)))
+  if (int error = setup.Spawn(pid, NativeArguments(argv)))
     return error;
 
   pid_ = pid;

@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
+#include "platform/folder_trust.h"
+#include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "platform/unique_fd.h"
@@ -22,15 +25,78 @@ std::wstring_view WithoutTrailingSeparators(std::wstring_view path) {
   return path;
 }
 
+std::wstring OwnFolderName() {
+  return L"quorvane-" + std::to_wstring(::geteuid());
+}
+
+// A real folder of ours (not a link) that nobody else can enter or change.
+bool IsOwnPrivateFolder(const std::wstring& folder) {
+  struct stat info;
+  return ::lstat(NativePath(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & 077) == 0 &&
+         IsFolderSafeFromOtherUsers(folder);
+}
+
+// $XDG_RUNTIME_DIR, when it is ours: after su it still names the first user's folder, and
+// after that user's logout it may name nothing at all.
+std::wstring RuntimeFolderFromEnvironment() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || *runtime != '/')
+    return L"";
+  std::wstring folder(WithoutTrailingSeparators(FromNativePath(runtime)));
+  return IsOwnPrivateFolder(folder) ? folder : L"";
+}
+
+std::wstring CacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache && *cache == '/')
+    return FromNativePath(cache);
+  std::wstring home = HomeFolder();
+  return home.empty() ? L"" : JoinPath(home, L".cache");
+}
+
+// A private folder in the user's cache folder: nobody else can create it before us, so two
+// installers of the user still find the same folder when /tmp holds a stranger's folder.
+// Nothing is created unless the cache folder's place is safe (a $HOME left over from su
+// may belong to someone else); the result is checked again once it exists.
+std::wstring RuntimeFolderInCache() {
+  std::wstring cache = CacheFolder();
+  if (cache.empty())
+    return L"";
+  std::wstring folder = JoinPath(cache, OwnFolderName());
+  if (!IsFolderSafeFromOtherUsers(folder))
+    return L"";
+  ::mkdir(NativePath(cache).c_str(), 0700);  // the usual mode of a new cache folder
+  return CreatePrivateFolder(folder) && IsOwnPrivateFolder(folder) ? folder : L"";
+}
+
+// A fresh folder, made once per process: it is shared with no other process, but this one
+// still runs.
+std::wstring FreshRuntimeFolder() {
+  static std::mutex mutex;
+  static std::wstring folder;
+  std::lock_guard lock(mutex);
+  if (folder.empty() || !IsOwnPrivateFolder(folder))
+    folder = CreateFreshPrivateFolder(L"/tmp/" + OwnFolderName() + L".");
+  return folder;
+}
+
 }  // namespace
 
-std::wstring UserTempFolder() {
-  for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
-    const char* value = std::getenv(name);
-    if (value && *value)
-      return std::wstring(WithoutTrailingSeparators(FromNativePath(value)));
+std::wstring UserRuntimeFolder() {
+  std::wstring folder = RuntimeFolderFromEnvironment();
+  if (folder.empty()) {
+    std::wstring shared = L"/tmp/" + OwnFolderName();
+    folder = CreatePrivateFolder(shared) ? shared : RuntimeFolderInCache();
   }
-  return L"/tmp";
+  return folder.empty() ? FreshRuntimeFolder() : folder;
+}
+
+std::wstring UserTempFolder() {
+  const char* value = std::getenv("TMPDIR");
+  if (value && *value)
+    return std::wstring(WithoutTrailingSeparators(FromNativePath(value)));
+  return UserRuntimeFolder();
 }
 
 bool CreatePrivateFolder(std::wstring_view path) {

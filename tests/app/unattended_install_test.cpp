@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/other_user.h"
 #include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
 
@@ -156,6 +158,76 @@ TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
   EXPECT_LT(second.err.find("DL_CODE_SUCCESS"), second.err.find("UNIST_CODE_SUCCESS"));
   EXPECT_TRUE(fs::exists(fs::path(folder) / "Quorvane.exe"));
   EXPECT_EQ(test::ReadFile(folder + "/left-by-user.txt"), "kept");
+}
+
+// After su or sudo -i the environment may still name the first user's runtime folder, or
+// one that is gone, and TMPDIR is often unset: the install goes on in a private folder of
+// the user's own, for root and for an ordinary user alike.
+TEST_F(UnattendedInstall, InstallsWhateverTheRuntimeFolderNames) {
+  std::string url = Serve(test::PackageFromProgram("demo-package"));
+  const bool root = geteuid() == 0;
+  const uid_t user = test::UnusedUserId();
+  test::TempDir base;  // where the ordinary user's home and runtime folders live
+  chmod(base.Path().c_str(), 0755);
+  std::string setup = base / "quorvane-setup";
+  fs::copy_file(test::BinPath("quorvane-setup"), setup);
+  chmod(setup.c_str(), 0755);
+  const std::string rootsRuntime = base / "root-runtime";
+  fs::create_directory(rootsRuntime);
+  chmod(rootsRuntime.c_str(), 0700);
+  const std::string usersRuntime = base / "user-runtime";
+  fs::create_directory(usersRuntime);
+  chmod(usersRuntime.c_str(), 0700);
+  if (root) {
+    ASSERT_EQ(chown(usersRuntime.c_str(), user, user), 0);
+  }
+
+  struct Account {
+    const char* name;
+    bool asUser;
+    std::string foreignRuntime;  // another account's runtime folder
+  };
+  std::vector<Account> accounts = {{"the test's account", false, root ? usersRuntime : ""}};
+  if (root)
+    accounts.push_back({"an ordinary user", true, rootsRuntime});
+  for (const Account& account : accounts) {
+    std::vector<std::string> runtimes = {"", base / "gone"};
+    if (!account.foreignRuntime.empty())
+      runtimes.push_back(account.foreignRuntime);
+    for (const std::string& runtime : runtimes) {
+      SCOPED_TRACE(std::string(account.name) + ", XDG_RUNTIME_DIR=" + runtime);
+      const test::TempDir place;
+      chmod(place.Path().c_str(), 0755);
+      const std::string home = place / "home";
+      fs::create_directory(home);
+      if (account.asUser) {
+        ASSERT_EQ(chown(home.c_str(), user, user), 0);
+      }
+      const std::string folder = home + "/Vaelquist";
+      std::vector<std::string> argv = Argv(url, folder, {});
+      argv[0] = setup;
+      if (account.asUser) {
+        const std::string id = std::to_string(user);
+        argv.insert(argv.begin(),
+                    {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+      }
+      auto result = test::RunProgram(argv, {{"HOME", home},
+                                            {"XDG_RUNTIME_DIR", runtime},
+                                            {"TMPDIR", ""},
+                                            {"XDG_CACHE_HOME", ""},
+                                            {"XDG_CONFIG_HOME", ""},
+                                            {"XDG_DATA_HOME", ""},
+                                            {"APPDATA", ""}});
+      EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+      EXPECT_TRUE(result.out.ends_with("Installed Vaelquist in " + folder + "\n")) << result.out;
+      EXPECT_TRUE(fs::exists(folder + "/Quorvane.exe"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(base / "gone"));
+  EXPECT_TRUE(fs::is_empty(rootsRuntime));
+  EXPECT_TRUE(fs::is_empty(usersRuntime));
+  std::error_code ignored;
+  fs::remove_all("/tmp/quorvane-" + std::to_string(user), ignored);
 }
 
 TEST_F(UnattendedInstall, ExitCodesTellWhatFailed) {

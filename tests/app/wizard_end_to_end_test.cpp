@@ -192,7 +192,9 @@ class WizardEndToEnd : public testing::Test {
     nginx_->AddFile("/pkg/" + md5 + "/setup.exe", package);
   }
 
-  std::map<std::string, std::string> Environment() const {
+  // Variables given in `changes` replace the usual ones ("" unsets).
+  std::map<std::string, std::string> Environment(
+      const std::map<std::string, std::string>& changes = {}) const {
     std::map<std::string, std::string> environment = SkinTest::SkinProgramEnvironment();
     environment.insert({{"DISPLAY", display_},
                         {"HOME", home_.Path()},
@@ -201,17 +203,20 @@ class WizardEndToEnd : public testing::Test {
                         {"XDG_RUNTIME_DIR", home_.Path()},
                         {"TMPDIR", home_.Path()},
                         {"APPDATA", ""}});
+    for (const auto& [name, value] : changes)
+      environment[name] = value;
     return environment;
   }
 
   // The installer in window mode. "-insnew=true": the product processes of tests running
   // beside this one must not make it refuse.
-  std::unique_ptr<test::BackgroundProgram> StartInstaller(std::vector<std::string> extra) {
+  std::unique_ptr<test::BackgroundProgram> StartInstaller(
+      std::vector<std::string> extra, const std::map<std::string, std::string>& changes = {}) {
     std::vector<std::string> argv = {test::BinPath("quorvane-setup"), "-isenableappanalytics=false",
                                      "-ischecknet=false", "-insnew=true",
                                      "-downloadurl=" + nginx_->Url("/software/579")};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    return std::make_unique<test::BackgroundProgram>(argv, Environment());
+    return std::make_unique<test::BackgroundProgram>(argv, Environment(changes));
   }
 
   static std::string Xdotool(const std::vector<std::string>& arguments) {
@@ -424,6 +429,27 @@ TEST_F(WizardEndToEnd, CustomInstallIntoATypedFolder) {
   const test::ProgramResult result = installer->Finish();
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   ExpectInstalledIn(chosen + "/Quorvane");
+}
+
+// After su or sudo -i, with TMPDIR unset and the runtime folder of the environment gone,
+// the window still downloads and installs.
+TEST_F(WizardEndToEnd, InstallsWhenTheRuntimeFolderIsGone) {
+  const std::string folder = target_ / "Vaelquist";
+  auto installer = StartInstaller({"-installdir=" + folder},
+                                  {{"XDG_RUNTIME_DIR", home_ / "gone"}, {"TMPDIR", ""}});
+  const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
+  ASSERT_FALSE(window.id.empty());
+  ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kQuickPage, "gone-runtime-start"));
+  Click(window, ControlRects("MainWnd.xml", "mainTabLt:0").at("defaultInstallBtn"));
+  // A failed download leaves the window waiting for an answer: a failure ends the test
+  // here, and the installer with it.
+  ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kFinishedPage, "gone-runtime-finished"));
+  Click(window, ControlRects("MainWnd.xml", "mainTabLt:3").at("closebtn"));
+
+  const test::ProgramResult result = installer->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  ExpectInstalledIn(folder);
+  EXPECT_FALSE(fs::exists(home_ / "gone"));
 }
 
 }  // namespace

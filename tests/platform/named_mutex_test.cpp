@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/temp_folder.h"
 #include "platform/text_encoding.h"
 #include "tests/support/lib/other_user.h"
 #include "tests/support/lib/scoped_env.h"

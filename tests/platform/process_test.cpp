@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/command_line.h"
 #include "platform/pipe.h"
@@ -57,6 +59,39 @@ TEST(Process, LooksUpABareProgramNameOnThePath) {
   ASSERT_EQ(run.startError, 0);
   EXPECT_EQ(run.output, "two words x\n");
   EXPECT_EQ(run.exitCode, 0u);
+}
+
+// Given one by one, the program and its arguments reach the child as they are: quotes,
+// backslashes (a trailing one too), blanks, empty arguments and shell characters alike.
+TEST(Process, PassesArgumentsOneByOneUnchanged) {
+  test::TempDir folder;
+  const std::string program = folder / "a \"quoted\" name\\";
+  std::filesystem::copy_file(test::BinPath("fake-child"), program);
+  const std::vector<std::string> arguments = {"ends in \\", "\"quoted\"",     "",
+                                              "a\\\"b",     "$HOME `id` ;|&", "two  blanks"};
+  std::vector<std::wstring> argv = {platform::FromNativePath(program), L"argv"};
+  std::string expected;
+  for (const std::string& argument : arguments) {
+    argv.push_back(platform::Utf8ToWide(argument));
+    expected += argument + "\n";
+  }
+  platform::Pipe output;
+  ASSERT_TRUE(output.Open());
+  platform::Process process;
+  ASSERT_EQ(process.StartWithArguments(argv, {-1, output.WriteEnd().Get(), -1}), 0);
+  output.WriteEnd().Reset();
+  std::string printed;
+  char buffer[256];
+  for (long n; (n = output.Read(buffer, sizeof(buffer))) > 0;)
+    printed.append(buffer, n);
+  EXPECT_TRUE(process.Wait(platform::kInfinite));
+  EXPECT_EQ(process.ExitCode(), 0u);
+  EXPECT_EQ(printed, expected);
+
+  platform::Process empty;
+  EXPECT_EQ(empty.StartWithArguments({}, {}), EINVAL);
+  EXPECT_EQ(empty.StartWithArguments({L""}, {}), EINVAL);
+  EXPECT_FALSE(empty.Started());
 }
 
 TEST(Process, ReportsWhyAChildCouldNotStart) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/text_encoding.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/test_util.h"
 #include "utils/network.h"
 #include "utils/stage_reporting.h"
@@ -75,6 +76,45 @@ TEST_F(InstallSessionTest, LaunchesTheProductThePackageNamed) {
   for (int i = 0; i < 1000 && !fs::exists(marker); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(marker));
+}
+
+// What a started program was given, each argument followed by a NUL (the stand-ins move
+// their record into place whole); "" when it did not run.
+std::string WaitForRecord(const std::string& path) {
+  for (int i = 0; i < 1000 && !fs::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return test::ReadFile(path);
+}
+
+// The package's address and product path reach the programs as one argument each, whatever
+// quotes, backslashes or shell characters they hold: xdg-open (a stand-in on PATH) is given
+// the address, and the product is started from its path.
+TEST_F(InstallSessionTest, StartsTheProductAndItsAddressWithEachPassedAsItIs) {
+  const std::string addresses[] = {"https://example.test/a\"b\" c", "https://example.test/x\\",
+                                   "https://example.test/?q=$(id)&r=`id`;x"};
+  const std::string folders[] = {"a \"quoted\" folder", "ends in \\", "$(id) `id`"};
+  for (size_t i = 0; i < std::size(addresses); ++i) {
+    SCOPED_TRACE(addresses[i] + " / " + folders[i]);
+    test::TempDir dir;
+    const std::string opened = dir / "opened";
+    test::WriteFile(dir / "xdg-open", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + opened +
+                                          ".new'\nmv '" + opened + ".new' '" + opened + "'\n");
+    ::chmod((dir / "xdg-open").c_str(), 0755);
+    const std::string folder = dir / folders[i];
+    fs::create_directory(folder);
+    const std::string product = folder + "/Quorvane";
+    const std::string started = dir / "started";
+    test::WriteFile(product, "#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '" + started +
+                                 ".new'\nmv '" + started + ".new' '" + started + "'\n");
+    ::chmod(product.c_str(), 0755);
+    const test::ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
+
+    Report(IST_CODE_START_URL, 0.0, addresses[i]);
+    Report(IST_CODE_EXE_PATH, 0.0, product);
+    session_.LaunchProduct();
+    EXPECT_EQ(WaitForRecord(opened), addresses[i] + '\0');
+    EXPECT_EQ(WaitForRecord(started), product + '\0') << "the product is given no arguments";
+  }
 }
 
 // The reason of a failed download names the code and text, then the free space and the

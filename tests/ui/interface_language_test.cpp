@@ -188,6 +188,27 @@ TEST_F(InterfaceLanguageTest, LowDiskSpaceTextFallsBackToChinese) {
   EXPECT_EQ(lang::LowDiskSpaceText(), L"Not enough disk space.");
 }
 
+// A language file without the chosen language's text 104 (or with an empty one) leaves the
+// low-disk message to the built-in text, not to an empty dialog.
+TEST_F(InterfaceLanguageTest, LowDiskSpaceTextFallsBackWhenTheLanguageHasNone) {
+  const std::wstring builtIn = L"磁盘空间不足，请至少保留1GB可用空间后再安装";
+  const struct {
+    const char* what;
+    std::string json;
+    std::wstring text;
+  } cases[] = {
+      {"another language only", R"([{"id": 104, "en-US": "Not enough disk space."}])", builtIn},
+      {"empty", R"([{"id": 104, "de-DE": ""}])", builtIn},
+      {"no item 104", R"([{"id": 101, "de-DE": "Sprache:"}])", builtIn},
+      {"its own", R"([{"id": 104, "de-DE": "Zu wenig Platz."}])", L"Zu wenig Platz."},
+  };
+  for (const auto& c : cases) {
+    UseLanguageFile(c.json);
+    ASSERT_EQ(lang::LoadLanguage(5, L""), 5) << c.what;
+    EXPECT_EQ(lang::LowDiskSpaceText(), c.text) << c.what;
+  }
+}
+
 // After a language change a fitted control is as wide as its new text in its own font, plus
 // its left text padding; the window lays out with the new widths.
 TEST_F(InterfaceLanguageTest, FitControlWidthFollowsTheLanguage) {
