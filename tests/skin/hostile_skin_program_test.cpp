@@ -20,6 +20,14 @@ constexpr long kPeakLimitKiB = 512 * 1024;
 
 class HostileSkinProgramTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's shadow of every byte touched counts as resident memory, several
+    // times the program's own; the bounds are checked in the other builds.
+    GTEST_SKIP() << "resident memory is not the program's own under the thread sanitizer";
+#endif
+  }
+
   SkinTest::BoundedResult View(const std::string& skin,
                                const std::vector<std::string>& extra = {}) {
     std::vector<std::string> argv = {test::BinPath("quorvane-skinview"), skin,
@@ -31,7 +39,9 @@ class HostileSkinProgramTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& content) {
     test::WriteFile(folder_ / name, content);
   }
-  std::string Path(const std::string& name) const { return folder_ / name; }
+  std::string Path(const std::string& name) const {
+    return folder_ / name;
+  }
 
  private:
   test::TempDir folder_;
