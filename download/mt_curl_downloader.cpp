@@ -20,6 +20,7 @@
 
 #include "app/installer_settings.h"
 #include "download/checksum.h"
+#include "download/mt_download_state.h"
 #include "download/part_file.h"
 #include "download/part_joiner.h"
 #include "download/response_check.h"
@@ -31,186 +32,21 @@
 
 namespace {
 
-constexpr unsigned kUtf8CodePage = 65001;
-constexpr unsigned kAnsiCodePage = 0;
-constexpr curl_off_t kRangeUnit = 10485760;  // a package under two of these is one range
-constexpr curl_off_t kMinFileLength = 256;   // smaller answers are not the package
 constexpr curl_off_t kOpenEnded = std::numeric_limits<curl_off_t>::max();
-constexpr int kPartFileError = -2;  // status of a part file that could not be used
-constexpr int kRangeBudget = 12;    // per range: 18 costs 1, anything else 2
+constexpr int kRangeBudget = 12;  // per range: 18 costs 1, anything else 2
 constexpr auto kRetryPause = std::chrono::milliseconds(400);
 constexpr auto kLaunchPause = std::chrono::milliseconds(100);
 constexpr auto kFollowPause = std::chrono::milliseconds(5);
-constexpr wchar_t kLibCurl[] = L"LibCurl";
-
-std::string LibraryAddress(const std::wstring& url) {
-  return url.starts_with(L"file:///") ? Utils::ToNarrow(url, kAnsiCodePage)
-                                      : Utils::ToNarrow(url, kUtf8CodePage);
-}
-
-// The address libcurl is at (after the redirects followed so far); "" when unknown.
-std::string EffectiveUrl(CURL* curl) {
-  char* effective = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK || !effective)
-    return "";
-  return effective;
-}
-
-// The size of an open part once no other writer holds it: the range thread of a downloader
-// destroyed a moment ago may still be writing what it had, and a part is only measured (and
-// then resumed) after that. The lock goes with the stream. -1 for no stream or an error.
-curl_off_t LockedSize(FILE* part) {
-  if (!part)
-    return -1;
-  int locked = -1;
-  while ((locked = ::flock(fileno(part), LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  struct stat info {};
-  if (locked != 0 || ::fstat(fileno(part), &info) != 0)
-    return -1;
-  return static_cast<curl_off_t>(info.st_size);
-}
-
-// A part opened for appending (kept or new, see PartFile) and locked by LockedSize for as long
-// as the stream is open; `size` gets its size. Null when it cannot be opened or locked.
-PartFile::Stream OpenLocked(const std::string& path, bool keep, curl_off_t& size) {
-  PartFile::Stream part = PartFile::OpenForAppend(path, keep).TakeStream();
-  size = LockedSize(part.get());
-  if (size < 0)
-    part.reset();
-  return part;
-}
-
-bool PartExists(const std::string& path) {
-  return PartFile::OpenForReading(path).IsOpen();
-}
 
 }  // namespace
 
-// What the run's threads share. The downloader holds it, and every thread it starts holds it
-// too, so it lives until the last of them ends, whatever happens to the downloader.
-struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
-  State(StageCallback callback, std::wstring url, std::wstring savePath)
-      : gate(std::move(callback)),
-        url(std::move(url)),
-        savePath(std::move(savePath)),
-        ansiSavePath(Utils::ToNarrow(this->savePath, kAnsiCodePage)),
-        address(LibraryAddress(this->url)),
-        record(ansiSavePath) {}
-
-  // The waiter joins every range thread before it lets go of the state, so none is left here;
-  // should one be, it is the thread destroying the state, which cannot join itself.
-  ~State() {
-    for (std::thread& thread : rangeThreads) {
-      if (thread.joinable())
-        thread.detach();
-    }
-  }
-
-  // Construction: takes over the parts an earlier process left with a record, or deletes them.
-  void AdoptKeptParts();
-
-  // Control thread.
-  void Start_Down();
-  void MakeProbeNode();
-  void MakeNodes();
-  std::unique_ptr<DownloadPartNode> MakeNode(size_t index, curl_off_t first, curl_off_t end);
-  void HashKeptFirstPart(const DownloadPartNode& node);
-  void LaunchParts();
-  bool LaunchPart(DownloadPartNode& node);
-  void LaunchWaiter();
-
-  // Range threads (and the waiter's whole-file fallback).
-  void downloadThreadFun(DownloadPartNode& node);
-  int FetchWithRetries(DownloadPartNode& node);
-  int downloadExe(DownloadPartNode& node);
-  bool Accepts(DownloadPartNode& node, const ResponseCheck::Answer& answer);
-  bool AcceptsProbe(DownloadPartNode& node, const ResponseCheck::Answer& answer);
-  bool AcceptsRange(DownloadPartNode& node, const ResponseCheck::Answer& answer);
-  void StoreRecord(const ResponseCheck::Answer& answer);
-  void AddSecondRange(curl_off_t first, curl_off_t last);
-  bool Abandoned(const DownloadPartNode& node) const;
-  void FollowSecondRange();
-  int ReportProgress();
-  static int ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
-
-  // Waiter.
-  void waitForFinishThreadFun();
-  bool WaitForParts();
-  void FinishJoined();
-  void FinishFailed(int status);
-  void FinishProbeFailed();
-  int FetchWhole();
-  bool FinishDigest();
-  bool JoinParts();
-
-  // A run lasts from start() to the moment before its final report; start() refuses to
-  // begin another one meanwhile.
-  bool BeginRun();
-  void EndRun();
-
-  std::string PartPath(size_t index) const { return ansiSavePath + "_" + std::to_string(index); }
-  // Deletes both parts and the record that names their entity.
-  void DeleteParts();
-  void ClearNodes(curl_off_t finished = 0);
-  DownloadPartNode* Node(size_t index);
-  DownloadProgress Snapshot();
-  double LastPercent();
-  void SetLastPercent(double percent);
-
-  ReportGate gate;
-  const std::wstring url;
-  const std::wstring savePath;
-  const std::string ansiSavePath;
-  const std::string address;  // the url as handed to libcurl
-  const ResumeRecord record;
-
-  // Kept across runs, so the address and the size are learnt once per object. Written before
-  // any range thread starts, or by range 0's thread before range 1 starts.
-  std::string realUrl;
-  std::atomic<curl_off_t> fileLength{-1};
-  std::string expectedMd5;  // the checksum segment of the final address (MD5 or SHA-256)
-  // The entity the parts on disk belong to, when its record is stored: every range request
-  // then carries If-Range, and the parts outlive the downloader.
-  std::optional<ResumeRecord::Entity> resumeEntity;
-
-  // The package digest: range 0 (or the whole stream) as it is written, then range 1.
-  Utils::PackageDigest digest{Utils::DigestKind::kNone};
-  curl_off_t hashedOfSecond = 0;  // bytes of part 1 in the digest
-
-  // Built by the control thread (range 1 by range 0's thread) before their threads start;
-  // each node is then touched only by its range thread (`received` and `running` excepted)
-  // until the waiter takes over. The vector itself changes under `nodesMutex`.
-  std::mutex nodesMutex;
-  std::vector<std::unique_ptr<DownloadPartNode>> nodes;
-  curl_off_t finishedBytes = 0;  // what Progress() tells once the nodes are gone
-
-  // The once-a-second progress evaluation, shared by both ranges.
-  std::mutex progressMutex;
-  double lastPercent = 0.0;
-  std::time_t lastProgressTime = 0;
-
-  // The range threads still running; the waiter sleeps until it is 0, then joins them.
-  std::mutex partsMutex;
-  std::condition_variable partsEnded;
-  int runningParts = 0;
-  std::vector<std::thread> rangeThreads;
-
-  bool retried = false;  // waiter only; runs follow one another
-  std::atomic<bool> stop{false};
-  // Set for the run when a range answer was not the range asked for: the other range is
-  // abandoned, and the waiter fetches the whole file over one connection (`wholeStream`).
-  std::atomic<bool> rangesRefused{false};
-  std::atomic<bool> wholeStream{false};
-  // The first request of a fresh run got no usable answer: the run ends at once.
-  std::atomic<bool> probeFailed{false};
-  // The server no longer has the entity of the kept parts: the run starts from zero, once.
-  std::atomic<bool> entityChanged{false};
-  bool startedAfresh = false;  // waiter only
-
-  std::mutex runMutex;
-  bool inRun = false;
-};
+using MTDownload::EffectiveUrl;
+using MTDownload::kLibCurl;
+using MTDownload::kMinFileLength;
+using MTDownload::kPartFileError;
+using MTDownload::kRangeUnit;
+using MTDownload::OpenLocked;
+using MTDownload::PartExists;
 
 void CMTCurlDownloader::State::AdoptKeptParts() {
   std::optional<ResumeRecord::Entity> entity = record.Load();
@@ -654,37 +490,6 @@ void CMTCurlDownloader::State::FollowSecondRange() {
   }
 }
 
-// Shared by both ranges: at most one evaluation per wall-clock second, under one lock, so the
-// reports go out in order and only ever grow.
-int CMTCurlDownloader::State::ReportProgress() {
-  if (stop)
-    return 1;  // the downloader is gone: abort the transfer
-  if ((rangesRefused && !wholeStream) || entityChanged)
-    return 1;  // the ranges are abandoned
-  std::lock_guard lock(progressMutex);
-  const std::time_t now = std::time(nullptr);
-  if (now <= lastProgressTime)
-    return 0;
-  lastProgressTime = now;
-  double percent = 0.0;
-  const DownloadProgress progress = Snapshot();
-  if (progress.total >= kMinFileLength) {
-    percent = static_cast<double>(progress.received) * 100.0 / static_cast<double>(progress.total);
-    if (percent > 100.0)
-      return 0;
-  }
-  if (percent - lastPercent >= 1.0) {
-    lastPercent = percent;
-    gate.Report(DL_CODE_PROGRESS, percent / 100.0, L"");
-  }
-  return 0;
-}
-
-int CMTCurlDownloader::State::ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t,
-                                            curl_off_t) {
-  return static_cast<State*>(state)->ReportProgress();
-}
-
 // ---- Waiter ----------------------------------------------------------------------------
 
 void CMTCurlDownloader::State::waitForFinishThreadFun() {
@@ -893,63 +698,6 @@ bool CMTCurlDownloader::State::JoinParts() {
     joined = false;
   DeleteParts();
   return joined;
-}
-
-// ---- Shared helpers --------------------------------------------------------------------
-
-bool CMTCurlDownloader::State::BeginRun() {
-  std::lock_guard lock(runMutex);
-  if (inRun)
-    return false;
-  inRun = true;
-  return true;
-}
-
-void CMTCurlDownloader::State::EndRun() {
-  std::lock_guard lock(runMutex);
-  inRun = false;
-}
-
-void CMTCurlDownloader::State::DeleteParts() {
-  std::remove(PartPath(0).c_str());
-  std::remove(PartPath(1).c_str());
-  record.Remove();
-  resumeEntity.reset();
-}
-
-// Also lets go of the digest: with the libcurl and OpenSSL objects gone before the report, a
-// process that exits right after it does not race a detached thread letting go of them.
-void CMTCurlDownloader::State::ClearNodes(curl_off_t finished) {
-  digest = Utils::PackageDigest(Utils::DigestKind::kNone);
-  std::lock_guard lock(nodesMutex);
-  nodes.clear();
-  finishedBytes = finished;
-}
-
-CMTCurlDownloader::DownloadPartNode* CMTCurlDownloader::State::Node(size_t index) {
-  std::lock_guard lock(nodesMutex);
-  return index < nodes.size() ? nodes[index].get() : nullptr;
-}
-
-DownloadProgress CMTCurlDownloader::State::Snapshot() {
-  const curl_off_t total = fileLength;
-  DownloadProgress progress{0, total >= kMinFileLength ? total : -1};
-  std::lock_guard lock(nodesMutex);
-  if (nodes.empty())
-    progress.received = finishedBytes;
-  for (const auto& node : nodes)
-    progress.received += node->received;
-  return progress;
-}
-
-double CMTCurlDownloader::State::LastPercent() {
-  std::lock_guard lock(progressMutex);
-  return lastPercent;
-}
-
-void CMTCurlDownloader::State::SetLastPercent(double percent) {
-  std::lock_guard lock(progressMutex);
-  lastPercent = percent;
 }
 
 // ---- The downloader --------------------------------------------------------------------
