@@ -40,11 +40,7 @@ void CMTCurlDownloader::State::Start_Down() {
     gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
     return;
   }
-  rangesRefused = false;
-  wholeStream = false;
-  probeFailed = false;
-  entityChanged = false;
-  startedAfresh = false;
+  mode.Begin();
   if (fileLength >= kMinFileLength)
     MakeNodes();
   else
@@ -95,7 +91,7 @@ void CMTCurlDownloader::State::LaunchParts() {
     node->running = true;
   bool first = true;
   for (DownloadPartNode* node : toFetch) {
-    if (stop || rangesRefused || entityChanged) {
+    if (stop || mode.RangesAbandoned()) {
       node->running = false;
       continue;
     }

@@ -39,7 +39,7 @@ void CMTCurlDownloader::State::downloadThreadFun(DownloadPartNode& node) {
 }
 
 bool CMTCurlDownloader::State::Abandoned(const DownloadPartNode& node) const {
-  return stop || (!node.whole && (rangesRefused || entityChanged));
+  return stop || (!node.whole && mode.RangesAbandoned());
 }
 
 // One range (or the whole file) with its budget: 18 costs 1, anything else 2. A range stops
@@ -49,7 +49,7 @@ int CMTCurlDownloader::State::FetchWithRetries(DownloadPartNode& node) {
   int budget = kRangeBudget;
   int code = downloadExe(node);
   if (code != CURLE_OK && node.probe) {
-    probeFailed = true;
+    mode.ProbeFailed();
     node.file.reset();
     return code;
   }
@@ -108,13 +108,13 @@ bool CMTCurlDownloader::State::AcceptsProbe(DownloadPartNode& node,
   if (!whole) {
     // Another range than the one asked for: the size is known, the waiter fetches the whole
     // file over one connection.
-    rangesRefused = true;
+    mode.RefuseRanges();
     return false;
   }
   if (!ranged) {
     node.whole = true;
     node.lastOffset = total - 1;
-    wholeStream = true;
+    mode.OneStream();
     return true;
   }
   const curl_off_t count = std::clamp<curl_off_t>(total / kRangeUnit, 1, 2);
@@ -196,8 +196,10 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
   curl_easy_reset(curl);
   if (check.Refused()) {
     KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the range %hs\r\n", range);
-    if (!node.whole && !node.probe && !entityChanged)
-      rangesRefused = true;  // (a first answer that tells the size has set it already)
+    // Only from kRanges: a changed entity stays that (and a first answer that tells the size
+    // has refused the ranges already).
+    if (!node.whole && !node.probe)
+      mode.RefuseRanges();
   }
   // What counts is whether every byte is in: a server that closes early without a length
   // has not sent the range, and one that sends more than it has done so.

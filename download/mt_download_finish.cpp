@@ -20,12 +20,13 @@ void CMTCurlDownloader::State::waitForFinishThreadFun() {
     EndRun();
     return;
   }
-  if (probeFailed) {
+  const MTRunMode::Phase phase = mode.Get();
+  if (phase == MTRunMode::Phase::kProbeFailed) {
     FinishProbeFailed();
     return;
   }
   int status = 0;
-  if (rangesRefused) {
+  if (phase == MTRunMode::Phase::kRangesRefused) {
     status = FetchWhole();
     if (stop) {
       ClearNodes();
@@ -63,11 +64,9 @@ bool CMTCurlDownloader::State::WaitForParts() {
       thread.join();
     if (stop)
       return false;
-    if (!entityChanged || startedAfresh)
-      return true;
+    if (!mode.StartAfresh())
+      return true;  // the entity is the same, or the run has started afresh already
     KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"entity changed: afresh\r\n");
-    startedAfresh = true;
-    entityChanged = false;
     DeleteParts();
     MakeProbeNode();
     LaunchParts();
@@ -130,7 +129,7 @@ void CMTCurlDownloader::State::FinishFailed(int status) {
   // Parts are kept only for the retry to resume: not after the final failure, not those of a
   // run that never reported progress, and not the start of a whole file (the ranges of the
   // next run could not use it).
-  if (retried || LastPercent() == 0.0 || wholeStream)
+  if (retried || LastPercent() == 0.0 || mode.WholeStream())
     DeleteParts();
   EndRun();
   if (retried) {
@@ -146,7 +145,7 @@ void CMTCurlDownloader::State::FinishFailed(int status) {
 // waiter's thread, with the budget of a range. The result is the node's status.
 int CMTCurlDownloader::State::FetchWhole() {
   KT_LOG(L"CMTCurlDownloader::waitForFinishThreadFun", __LINE__, L"ranges refused: one stream\r\n");
-  wholeStream = true;
+  mode.FetchWhole();
   ClearNodes();
   DeleteParts();
   digest = Utils::PackageDigest(Utils::DigestKindOf(expectedMd5));

@@ -112,6 +112,6 @@ bool CMTCurlDownloader::State::AcceptsRange(DownloadPartNode& node,
     return true;
   }
   KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the kept entity: from zero\r\n");
-  entityChanged = true;
+  mode.EntityChanged();
   return false;
 }

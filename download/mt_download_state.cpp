@@ -123,8 +123,8 @@ void CMTCurlDownloader::State::SetLastPercent(double percent) {
 int CMTCurlDownloader::State::ReportProgress() {
   if (stop)
     return 1;  // the downloader is gone: abort the transfer
-  if ((rangesRefused && !wholeStream) || entityChanged)
-    return 1;  // the ranges are abandoned
+  if (mode.RangesAbandoned() && !mode.WholeStream())
+    return 1;  // the ranges are abandoned (the whole-file stream goes on)
   std::lock_guard lock(progressMutex);
   const std::time_t now = std::time(nullptr);
   if (now <= lastProgressTime)

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "download/mt_curl_downloader.h"
+#include "download/mt_run_mode.h"
 #include "download/package_digest.h"
 #include "download/part_file.h"
 #include "download/response_check.h"
@@ -162,15 +163,8 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
 
   bool retried = false;  // waiter only; runs follow one another
   std::atomic<bool> stop{false};
-  // Set for the run when a range answer was not the range asked for: the other range is
-  // abandoned, and the waiter fetches the whole file over one connection (`wholeStream`).
-  std::atomic<bool> rangesRefused{false};
-  std::atomic<bool> wholeStream{false};
-  // The first request of a fresh run got no usable answer: the run ends at once.
-  std::atomic<bool> probeFailed{false};
-  // The server no longer has the entity of the kept parts: the run starts from zero, once.
-  std::atomic<bool> entityChanged{false};
-  bool startedAfresh = false;  // waiter only
+  // How the run fetches its bytes: the ranges, one stream, or neither any more (MTRunMode).
+  MTRunMode mode;
 
   std::mutex runMutex;
   bool inRun = false;
