@@ -9,7 +9,8 @@
 // member functions are defined by job: the run gate, the node list and the progress in
 // mt_download_state.cpp; the control thread in mt_curl_downloader.cpp; fetching one range in
 // mt_download_fetch.cpp; resuming kept parts from their record in mt_download_resume.cpp; the
-// waiter (join, checksum verdict, cleanup) in mt_download_finish.cpp.
+// waiter (join, checksum verdict, cleanup) in mt_download_finish.cpp. The run's mode (ranges,
+// one stream, or abandoned) is an MTRunMode.
 #pragma once
 
 #include <curl/curl.h>
@@ -72,34 +73,37 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
     }
   }
 
-  // Construction: takes over the parts an earlier process left with a record, or deletes them.
-  void AdoptKeptParts();
-
-  // Control thread.
+  // The control thread (mt_curl_downloader.cpp): cuts the ranges and launches their threads and
+  // the waiter.
   void Start_Down();
   void MakeProbeNode();
-  void MakeNodes();
-  std::unique_ptr<DownloadPartNode> MakeNode(size_t index, curl_off_t first, curl_off_t end);
-  void HashKeptFirstPart(const DownloadPartNode& node);
   void LaunchParts();
   bool LaunchPart(DownloadPartNode& node);
   void LaunchWaiter();
 
-  // Range threads (and the waiter's whole-file fallback).
+  // Resuming (mt_download_resume.cpp). AdoptKeptParts at construction takes over the parts an
+  // earlier process left with a record, or deletes them; the nodes of a known size are made by
+  // the control thread (range 1 of a fresh run by range 0's thread), around the kept bytes;
+  // the range threads check that an answer is still the kept entity.
+  void AdoptKeptParts();
+  void MakeNodes();
+  std::unique_ptr<DownloadPartNode> MakeNode(size_t index, curl_off_t first, curl_off_t end);
+  void HashKeptFirstPart(const DownloadPartNode& node);
+  void StoreRecord(const ResponseCheck::Answer& answer);
+  bool AcceptsRange(DownloadPartNode& node, const ResponseCheck::Answer& answer);
+
+  // Fetching one range, on its range thread (mt_download_fetch.cpp); FetchWithRetries also
+  // fetches the waiter's whole file.
   void downloadThreadFun(DownloadPartNode& node);
   int FetchWithRetries(DownloadPartNode& node);
   int downloadExe(DownloadPartNode& node);
   bool Accepts(DownloadPartNode& node, const ResponseCheck::Answer& answer);
   bool AcceptsProbe(DownloadPartNode& node, const ResponseCheck::Answer& answer);
-  bool AcceptsRange(DownloadPartNode& node, const ResponseCheck::Answer& answer);
-  void StoreRecord(const ResponseCheck::Answer& answer);
   void AddSecondRange(curl_off_t first, curl_off_t last);
   bool Abandoned(const DownloadPartNode& node) const;
   void FollowSecondRange();
-  int ReportProgress();
-  static int ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
-  // Waiter.
+  // Finishing, on the waiter (mt_download_finish.cpp).
   void waitForFinishThreadFun();
   bool WaitForParts();
   void FinishJoined();
@@ -109,6 +113,7 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   bool FinishDigest();
   bool JoinParts();
 
+  // Used by every job (mt_download_state.cpp).
   // A run lasts from start() to the moment before its final report; start() refuses to
   // begin another one meanwhile.
   bool BeginRun();
@@ -122,6 +127,9 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   DownloadProgress Snapshot();
   double LastPercent();
   void SetLastPercent(double percent);
+  // The progress callback of every transfer.
+  int ReportProgress();
+  static int ProgressThunk(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   ReportGate gate;
   const std::wstring url;
