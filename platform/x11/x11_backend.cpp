@@ -228,36 +228,4 @@ void X11Backend::Enable(HWND window, bool enable) {
     native->enabled = enable;
 }
 
-Rect X11Backend::WorkArea(const Rect&) {
-  std::lock_guard lock(mutex_);
-  const int screen = DefaultScreen(display_);
-  Rect area{0, 0, DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, DefaultRootWindow(display_), atoms_->netWorkArea, 0, 4, False,
-                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
-      data) {
-    if (format == 32 && items >= 4) {
-      const auto* values = reinterpret_cast<const long*>(data);
-      const Rect work{static_cast<int>(values[0]), static_cast<int>(values[1]),
-                      static_cast<int>(values[0] + values[2]),
-                      static_cast<int>(values[1] + values[3])};
-      if (!work.IsEmpty())
-        area = work;
-    }
-    XFree(data);
-  }
-  WakeIfQueued();
-  return area;
-}
-
-std::optional<Size> X11Backend::DisplaySize() {
-  std::lock_guard lock(mutex_);
-  const int screen = DefaultScreen(display_);
-  return Size{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
-}
-
 }  // namespace platform::x11
