@@ -1,22 +1,23 @@
+// The X11 backend's index: opening the display, the table of our windows, and a window's life
+// (made, shown, moved, enabled, destroyed). The rest is one file per job:
+//   x11_event_loop.cpp      the descriptor the windows' loop waits on; X events handed out
+//   x11_input.cpp           pointer and keys, the input method, focus, pointer grab, cursor
+//   x11_window_manager.cpp  hints and properties for the window manager, requests to it
+//   x11_clipboard.cpp       the CLIPBOARD selection
+//   x11_layered.cpp         frames put on screen, shapes, layered windows and the compositor
+//   x11_screen.cpp          the screen's measures
+//   x11_atoms.h             the atoms they share
 #include "platform/x11/x11_backend.h"
 
-#include <X11/Xatom.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
-#include <cairo.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
-#include <utility>
-#include <vector>
+#include <string>
 
 #include "platform/debug_output.h"
-#include "platform/text_encoding.h"
 #include "platform/x11/x11_atoms.h"
-#include "platform/x11/x11_keys.h"
 
 namespace platform::x11 {
 namespace {

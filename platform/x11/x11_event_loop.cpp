@@ -1,6 +1,5 @@
 // The event loop's side of the backend: the descriptor the windows' loop waits on, and X
 // events read and handed to the piece that answers them.
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
