@@ -9,7 +9,6 @@
 //   x11_atoms.h             the atoms they share
 #include "platform/x11/x11_backend.h"
 
-#include <X11/extensions/shape.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 
@@ -142,11 +141,7 @@ bool X11Backend::CreateNative(HWND, const WindowOptions& options, NativeWindow& 
   attributes.border_pixel = 0;
   native.visual = visual_;
   native.depth = depth_;
-  // Shadows blend only where a compositor runs; elsewhere they are made but never shown.
-  std::optional<Visual*> argb;
-  if (options.kind == WindowKind::kShadow && XGetSelectionOwner(display_, atoms_->netCompositor))
-    argb = ArgbVisual();
-  if (argb) {
+  if (std::optional<Visual*> argb = LayeredVisual(options.kind)) {
     native.visual = *argb;
     native.depth = 32;
     native.colormap = XCreateColormap(display_, root, *argb, AllocNone);
@@ -164,10 +159,8 @@ bool X11Backend::CreateNative(HWND, const WindowOptions& options, NativeWindow& 
                     0, native.depth, InputOutput, native.visual, mask, &attributes);
   if (!native.id)
     return false;
-  if (options.kind == WindowKind::kShadow) {
-    // The pointer passes through: an empty input shape.
-    XShapeCombineRectangles(display_, native.id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-  }
+  if (options.kind == WindowKind::kShadow)
+    LetPointerThrough(native.id);
   CreateInputContext(native);
   SetWindowManagerHints(options, native);
   return true;

@@ -104,7 +104,10 @@ class X11Backend : public WindowBackend {
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
 
   // x11_layered.cpp
+  // The visual a window of `kind` blends with; none: the default visual.
+  std::optional<Visual*> LayeredVisual(WindowKind kind);
   std::optional<Visual*> ArgbVisual();
+  void LetPointerThrough(Window id);
 
   std::atomic<bool> lost_{false};  // set by Xlib on whichever thread finds the connection gone
   // Guards what follows.

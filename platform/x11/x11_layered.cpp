@@ -41,6 +41,13 @@ bool X11Backend::HasCompositor() {
   return present;
 }
 
+// Shadows blend only where a compositor runs; elsewhere they are made but never shown.
+std::optional<Visual*> X11Backend::LayeredVisual(WindowKind kind) {
+  if (kind != WindowKind::kShadow || !XGetSelectionOwner(display_, atoms_->netCompositor))
+    return std::nullopt;
+  return ArgbVisual();
+}
+
 std::optional<Visual*> X11Backend::ArgbVisual() {
   XVisualInfo wanted{};
   wanted.screen = DefaultScreen(display_);
@@ -57,6 +64,11 @@ std::optional<Visual*> X11Backend::ArgbVisual() {
   if (info)
     XFree(info);
   return visual;
+}
+
+// An empty input shape.
+void X11Backend::LetPointerThrough(Window id) {
+  XShapeCombineRectangles(display_, id, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
 }
 
 void X11Backend::SetRegion(HWND window, const std::optional<WindowRegion>& region) {
