@@ -1,5 +1,4 @@
-// The event loop's side of the backend: the descriptor the windows' loop waits on, and X
-// events read and handed to the piece that answers them.
+// The event loop: the descriptor the windows' loop waits on, and X events handed out.
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Input: pointer and keys turned into the desktop's messages, the input method that composes
-// characters, the keyboard focus, the pointer grab and the cursor.
+// Input: pointer and keys as the desktop's messages, input method, focus, grab and cursor.
 #include <X11/cursorfont.h>
 
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// What reaches the screen: frames put with XPutImage, shapes cut with XShape, and the 32-bit
-// visual that layered windows (the shadow) blend with where a compositor runs.
+// Frames put on screen, shaped windows, and layered ones (the shadow) under a compositor.
 #include <X11/extensions/shape.h>
 #include <cairo.h>
 

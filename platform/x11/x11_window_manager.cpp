@@ -1,5 +1,4 @@
-// What the window manager is told and asked: the hints and properties of our windows
-// (type, owner, title, size limits, icon), activation, minimising, and moves it takes over.
+// What the window manager is told and asked: hints, properties, activation, moves it takes.
 #include <X11/Xatom.h>
 
 #include <algorithm>
