@@ -1,6 +1,11 @@
 // The backend on an X display through Xlib: one X window per window, the window's frame put
 // with XPutImage, XShape for regions, EWMH hints for the window manager (when one runs), the
 // CLIPBOARD selection, and X events turned into the desktop's messages.
+//
+// One per process: installed as the window backend (platform/window_backend.h), which owns it
+// until the process ends. Its calls come from the threads that own windows: the X connection
+// and the state after `mutex_` are used only under that lock. The pieces of the backend, one
+// file each, are listed at the top of x11_backend.cpp.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -49,7 +54,7 @@ class X11Backend : public WindowBackend {
   void ProcessEvents() override;
 
  private:
-  struct Atoms;
+  struct Atoms;  // x11_atoms.h
   struct NativeWindow {
     Window id = 0;
     WindowKind kind = WindowKind::kTopLevel;
@@ -67,46 +72,62 @@ class X11Backend : public WindowBackend {
 
   X11Backend(Display* display, Visual* visual, int depth);
   static void OnConnectionLost(Display* display, void* backend);
-
   NativeWindow* Find(HWND window);
   HWND HandleOf(Window id) const;
   bool CreateNative(HWND window, const WindowOptions& options, NativeWindow& native);
-  void SetWindowManagerHints(const WindowOptions& options, const NativeWindow& native);
-  void SetNormalHints(const NativeWindow& native);
-  bool SupportsNet(Atom feature);
-  bool HasWindowManager();
-  std::optional<Visual*> ArgbVisual();
-  ::Cursor FontCursor(Cursor cursor);
-  void ActivateNative(const NativeWindow& native);
-  void CreateInputContext(NativeWindow& native);
-  void OpenInputMethod();
 
+  // x11_event_loop.cpp
   void HandleEvent(XEvent& event);
-  void HandlePointer(HWND window, XEvent& event);
-  void HandleKey(HWND window, XKeyEvent& event);
   void HandleClientMessage(HWND window, const XClientMessageEvent& event);
   void HandleConfigure(HWND window, const XConfigureEvent& event);
-  void HandleFocus(HWND window, const XFocusChangeEvent& event);
-  void AnswerSelectionRequest(const XSelectionRequestEvent& request);
   // After a request that waited for the server, events may sit in Xlib's queue where the
   // descriptor no longer shows them: make the event descriptor readable then.
   void WakeIfQueued();
   void Wake();
 
+  // x11_input.cpp
+  void HandlePointer(HWND window, XEvent& event);
+  void HandleKey(HWND window, XKeyEvent& event);
+  void HandleFocus(HWND window, const XFocusChangeEvent& event);
+  ::Cursor FontCursor(Cursor cursor);
+  void CreateInputContext(NativeWindow& native);
+  void OpenInputMethod();
+
+  // x11_window_manager.cpp
+  void SetWindowManagerHints(const WindowOptions& options, const NativeWindow& native);
+  void SetNormalHints(const NativeWindow& native);
+  bool SupportsNet(Atom feature);
+  bool HasWindowManager();
+  void ActivateNative(const NativeWindow& native);
+
+  // x11_clipboard.cpp
+  void AnswerSelectionRequest(const XSelectionRequestEvent& request);
+
+  // x11_layered.cpp
+  // The visual a window of `kind` blends with; none: the default visual.
+  std::optional<Visual*> LayeredVisual(WindowKind kind);
+  std::optional<Visual*> ArgbVisual();
+  void LetPointerThrough(Window id);
+
+  std::atomic<bool> lost_{false};  // set by Xlib on whichever thread finds the connection gone
+  // Guards what follows.
   std::mutex mutex_;
-  std::atomic<bool> lost_{false};
-  bool quitPosted_ = false;
   Display* display_;
   Visual* visual_;
   int depth_;
   std::unique_ptr<Atoms> atoms_;
+  std::map<HWND, NativeWindow> windows_;
+  std::map<Window, HWND> byId_;
+
+  // The event loop's.
+  bool quitPosted_ = false;
+  UniqueFd events_;   // epoll over the X connection and `pending_`
+  UniqueFd pending_;  // an eventfd for events already in Xlib's queue
+
+  // Input's.
   XIM inputMethod_ = nullptr;
   bool inputMethodDue_ = false;  // the first frame is out: open it at the next events
   bool inputMethodOpened_ = false;
-  Window clipboardOwner_ = 0;  // a hidden window that holds the selection
-  std::string clipboard_;      // UTF-8, while we own the selection
-  std::map<HWND, NativeWindow> windows_;
-  std::map<Window, HWND> byId_;
   std::map<Cursor, ::Cursor> cursors_;
   HWND grabbed_ = nullptr;
   // Double clicks: the last left press.
@@ -114,8 +135,10 @@ class X11Backend : public WindowBackend {
   Time lastPressTime_ = 0;
   Point lastPressPoint_;
   bool focusInProcess_ = false;
-  UniqueFd events_;   // epoll over the X connection and `pending_`
-  UniqueFd pending_;  // an eventfd for events already in Xlib's queue
+
+  // The clipboard's.
+  Window clipboardOwner_ = 0;  // a hidden window that holds the selection
+  std::string clipboard_;      // UTF-8, while we own the selection
 };
 
 }  // namespace platform::x11
