@@ -27,28 +27,6 @@ inline void AppendChunk(std::string& png, std::string_view type, std::string_vie
                                                    static_cast<uInt>(body.size()))));
 }
 
-// The rows (a filter byte, then the bits), deflated a row at a time.
-inline std::string DeflatedRows(uint32_t width, uint32_t height) {
-  const std::string row(1 + (width + 7) / 8, '\0');
-  z_stream stream{};
-  deflateInit(&stream, Z_BEST_COMPRESSION);
-  std::string out;
-  char buffer[16384];
-  for (uint32_t y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-    stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
-    do {
-      stream.next_out = reinterpret_cast<Bytef*>(buffer);
-      stream.avail_out = sizeof buffer;
-      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-      out.append(buffer, sizeof buffer - stream.avail_out);
-    } while (stream.avail_out == 0);
-  }
-  deflateEnd(&stream);
-  return out;
-}
-
 // `size` zero bytes, deflated.
 inline std::string DeflatedZeros(size_t size) {
   const std::string block(1 << 16, '\0');
@@ -90,7 +68,9 @@ inline std::string PngOf(uint32_t width, uint32_t height, std::string_view idat)
 }  // namespace blank_png_detail
 
 inline std::string BlankPng(uint32_t width, uint32_t height) {
-  return blank_png_detail::PngOf(width, height, blank_png_detail::DeflatedRows(width, height));
+  // Each row is a filter byte and the bits, all zero.
+  const size_t row = 1 + (size_t{width} + 7) / 8;
+  return blank_png_detail::PngOf(width, height, blank_png_detail::DeflatedZeros(row * height));
 }
 
 // A small picture whose data inflates to `inflated` bytes, far more than its rows: what it
