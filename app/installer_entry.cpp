@@ -42,6 +42,7 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
   // Analytics sees the configuration file but not yet the command line.
   steps.InitAnalytics();
   settings.ParseCommandLine(commandLine);
+  setInstallerAnalyticsEnabled(settings.IsEnableAppAnalytics);
   LogSettings(settings);
 
   int exitCode = 0;

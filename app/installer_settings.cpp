@@ -90,6 +90,27 @@ void InstallerSettings::SetDownloadUrl(const std::wstring& url) {
   DownloadUrl = ApplyRoute(url);
 }
 
+PipelineOptions InstallerSettings::Pipeline() const {
+  PipelineOptions options;
+  options.download.type = DownloadType;
+  options.download.httpLibraryReady = CurlReady;
+  options.waitForProductToQuit = InstallNew;
+  options.packageSwitches = InstCmd;
+  return options;
+}
+
+AnalyticsOptions InstallerSettings::Analytics() const {
+  AnalyticsOptions options;
+  options.enabled = IsEnableAppAnalytics;
+  options.appName = AppName + DlAppNameSuffix;
+  options.appVersion = AppVersion;
+  options.appStore = ExeFileName;
+  options.dlAppId = AppName;
+  options.dlAppVersion = DlAppVersion;
+  options.serverUrl = AnalyticsServerUrl;
+  return options;
+}
+
 std::wstring ApplyRoute(const std::wstring& url, const OsVersionName& os) {
   if (url.find(kRoutePlaceholder) == std::wstring::npos)
     return url;

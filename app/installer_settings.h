@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "analytics/installer/analytics_options.h"
 #include "app/os_version.h"
+#include "install/pipeline_options.h"
 
 inline constexpr wchar_t kConfigFileName[] = L"KeltoriInstallerConfig.ini";
 inline constexpr wchar_t kConfigSection[] = L"Install";
@@ -29,6 +31,10 @@ class InstallerSettings {
   void ParseCommandLine(const std::vector<std::wstring>& elements);
   void SetDownloadUrl(const std::wstring& url);
   std::wstring GetAbValue() const { return AbValue; }
+
+  // What the lower layers are handed: they read no settings of their own.
+  PipelineOptions Pipeline() const;
+  AnalyticsOptions Analytics() const;
 
   std::wstring AppName = L"Quorvane";
   std::wstring AppVersion = L"1.7.9";

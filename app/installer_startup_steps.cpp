@@ -35,7 +35,7 @@ void ReportDownloadTask(const std::wstring& name, const std::wstring& reason) {
 }  // namespace
 
 void InstallerStartupSteps::InitAnalytics() {
-  initInstallerAnalytics();
+  initInstallerAnalytics(InstallerSettings::Instance().Analytics());
   CurlClient::SetReportHook(&ReportDownloadTask);
 }
 
@@ -76,6 +76,7 @@ bool InstallerStartupSteps::CreateMainWindow() {
   options.agreementUrl = settings.AgreementUrl;
   options.installDir = settings.InstallDir;
   options.languageApplied = [](int index) { InstallerSettings::Instance().Language = index; };
+  options.pipeline = settings.Pipeline();
   window_ = std::make_unique<CMainWnd>(std::move(options));
   if (window_->CreateMainWindow() != nullptr)
     return true;

@@ -83,7 +83,7 @@ int UnattendedInstall::Run() {
         [this](int code, double value, const std::wstring& text) {
           Post({code, value, text});
         },
-        L"", L"", L"", true, true, true);
+        settings_.Pipeline(), L"", L"", L"", true, true, true);
     pipeline.Init(settings_.DownloadUrl, records.ExistingInstallDir(),
                   records.OldUninstallerFor(installDir_), installDir_, true, true,
                   records.ConsoleUserIsAdmin(), records.ProcessIsAdmin(), L"");

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/installer_settings.h"
 #include "download/mt_download_state.h"
 #include "utils/debug_log.h"
 
@@ -35,7 +34,7 @@ void CMTCurlDownloader::State::Start_Down() {
   // entity is on record.
   if (LastPercent() == 0.0 && !resumeEntity)
     DeleteParts();
-  if (!InstallerSettings::Instance().CurlReady) {
+  if (!httpLibraryReady) {
     EndRun();
     gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
     return;
@@ -131,8 +130,9 @@ void CMTCurlDownloader::State::LaunchWaiter() {
 // ---- The downloader --------------------------------------------------------------------
 
 CMTCurlDownloader::CMTCurlDownloader(StageCallback callback, std::wstring url,
-                                     std::wstring savePath)
-    : state_(std::make_shared<State>(std::move(callback), std::move(url), std::move(savePath))) {
+                                     std::wstring savePath, const DownloadOptions& options)
+    : state_(std::make_shared<State>(std::move(callback), std::move(url), std::move(savePath),
+                                     options.httpLibraryReady)) {
   std::remove(state_->ansiSavePath.c_str());
   state_->AdoptKeptParts();
 }

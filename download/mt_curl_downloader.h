@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 
+#include "download/download_options.h"
 #include "download/downloader.h"
 #include "download/package_digest.h"
 #include "download/part_file.h"
@@ -67,7 +68,8 @@ class CMTCurlDownloader : public CDownloader {
     bool whole = false;
   };
 
-  CMTCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath);
+  CMTCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath,
+                    const DownloadOptions& options);
   CMTCurlDownloader(const CMTCurlDownloader&) = delete;
   CMTCurlDownloader& operator=(const CMTCurlDownloader&) = delete;
   ~CMTCurlDownloader() override;

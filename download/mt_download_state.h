@@ -56,13 +56,14 @@ bool PartExists(const std::string& path);
 
 // What the run's threads share (see the top of this file).
 struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
-  State(StageCallback callback, std::wstring url, std::wstring savePath)
+  State(StageCallback callback, std::wstring url, std::wstring savePath, bool httpLibraryReady)
       : gate(std::move(callback)),
         url(std::move(url)),
         savePath(std::move(savePath)),
         ansiSavePath(Utils::ToNarrow(this->savePath, MTDownload::kAnsiCodePage)),
         address(MTDownload::LibraryAddress(this->url)),
-        record(ansiSavePath) {}
+        record(ansiSavePath),
+        httpLibraryReady(httpLibraryReady) {}
 
   // The waiter joins every range thread before it lets go of the state, so none is left here;
   // should one be, it is the thread destroying the state, which cannot join itself.
@@ -137,6 +138,7 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   const std::string ansiSavePath;
   const std::string address;  // the url as handed to libcurl
   const ResumeRecord record;
+  const bool httpLibraryReady;  // false: every run fails at once
 
   // Kept across runs, so the address and the size are learnt once per object. Written before
   // any range thread starts, or by range 0's thread before range 1 starts.

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/installer_settings.h"
 #include "download/downloader_factory.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
@@ -25,10 +24,12 @@ std::wstring g_lastCleanedPackage;
 
 }  // namespace
 
-CDownloadInstaller::CDownloadInstaller(StageCallback callback, std::wstring url,
-                                       std::wstring oldUninstallerPath, std::wstring installDir,
-                                       bool desktopShortcut, bool quickLaunch, bool adminAccount)
+CDownloadInstaller::CDownloadInstaller(StageCallback callback, PipelineOptions options,
+                                       std::wstring url, std::wstring oldUninstallerPath,
+                                       std::wstring installDir, bool desktopShortcut,
+                                       bool quickLaunch, bool adminAccount)
     : stageCallback_(std::move(callback)),
+      options_(std::move(options)),
       url_(std::move(url)),
       oldUninstallerPath_(std::move(oldUninstallerPath)),
       installDir_(std::move(installDir)),
@@ -91,8 +92,7 @@ void CDownloadInstaller::Start() {
   // the file to make runnable and to clean up.
   if (!downloader_)
     packageFile_ = GetPackagePath();
-  const InstallerSettings& settings = InstallerSettings::Instance();
-  KT_LOG(kStartTag, 189, L"DL_TYPE=%d\r\n", settings.DownloadType);
+  KT_LOG(kStartTag, 189, L"DL_TYPE=%d\r\n", options_.download.type);
   {
     std::lock_guard lock(stageMutex_);
     stopped_ = false;
@@ -101,7 +101,7 @@ void CDownloadInstaller::Start() {
   }
   if (!downloader_) {
     std::unique_ptr<CDownloader> downloader = CreateDownloader(
-        settings.DownloadType,
+        options_.download,
         [this](int code, double value, const std::wstring& text) {
           OnDownloadStage(code, value, text);
         },
@@ -125,6 +125,7 @@ void CDownloadInstaller::Start() {
   packageRunner_->AdminAccount = adminAccount_;
   packageRunner_->ProcessAdmin = processAdmin_;
   packageRunner_->InstallLanguage = installLanguage_;
+  packageRunner_->ExtraSwitches = options_.packageSwitches;
   downloader_->start();
 }
 
@@ -211,7 +212,7 @@ void CDownloadInstaller::StartUninstaller() {
         OnUninstallStage(code, value, text);
       },
       copyPath, oldFolder);
-  if (InstallerSettings::Instance().InstallNew) {
+  if (options_.waitForProductToQuit) {
     while (Utils::FindProcessByName(kProductExe) != 0 && !Stopped()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

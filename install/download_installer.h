@@ -21,6 +21,7 @@
 
 #include "download/downloader.h"
 #include "install/installer_runner.h"
+#include "install/pipeline_options.h"
 #include "install/uninstaller_runner.h"
 
 class CDownloadInstaller {
@@ -32,9 +33,9 @@ class CDownloadInstaller {
 
   enum class Stage { kIdle, kDownloading, kUninstalling, kInstalling };
 
-  CDownloadInstaller(StageCallback callback, std::wstring url, std::wstring oldUninstallerPath,
-                     std::wstring installDir, bool desktopShortcut, bool quickLaunch,
-                     bool adminAccount);
+  CDownloadInstaller(StageCallback callback, PipelineOptions options, std::wstring url,
+                     std::wstring oldUninstallerPath, std::wstring installDir, bool desktopShortcut,
+                     bool quickLaunch, bool adminAccount);
   CDownloadInstaller(const CDownloadInstaller&) = delete;
   CDownloadInstaller& operator=(const CDownloadInstaller&) = delete;
   // Starts nothing new and releases the stages in the order they run, so no running worker
@@ -97,6 +98,7 @@ class CDownloadInstaller {
   bool Stopped() const;
 
   StageCallback stageCallback_;
+  const PipelineOptions options_;
   std::wstring url_;
   std::wstring oldUninstallerPath_;
   std::wstring installDir_;

@@ -2,7 +2,6 @@
 
 #include <cwchar>
 
-#include "app/installer_settings.h"
 #include "install/status_lines.h"
 #include "platform/command_line.h"
 #include "platform/number_text.h"
@@ -124,10 +123,8 @@ std::wstring CInstaller::BuildCommandLine() const {
   line += TrueFalse(CreateQuickLaunch);
   if (!InstallLanguage.empty())
     line += L" -inslang=" + QuotedValue(InstallLanguage);
-  // The setting is a list of extra switches for the package, appended as it stands.
-  const std::wstring& extraSwitches = InstallerSettings::Instance().InstCmd;
-  if (!extraSwitches.empty())
-    line += L" " + extraSwitches;
+  if (!ExtraSwitches.empty())
+    line += L" " + ExtraSwitches;
   if (!InstallDir.empty()) {
     line += L" -instdir=" + QuotedValue(InstallDir);
     // Last, as the package expects; quoted only when the folder holds a space or a quote,

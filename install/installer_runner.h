@@ -45,7 +45,7 @@ class CInstaller {
   // Waits for the current watcher, if any, to end (its package has ended by then).
   void Wait();
 
-  // The package's command line from the current choices and the setting InstCmd.
+  // The package's command line from the current choices.
   std::wstring BuildCommandLine() const;
 
   // Handles the status lines in `text` (reports included) and returns kNoFinalState, or
@@ -68,6 +68,7 @@ class CInstaller {
   bool AdminAccount;           // "-adminact"
   bool ProcessAdmin = true;    // "-authorizationact"
   std::wstring InstallLanguage;
+  std::wstring ExtraSwitches;  // appended as they stand, before the folder
 
  private:
   int Watch();

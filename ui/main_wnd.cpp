@@ -183,7 +183,7 @@ void CMainWnd::InitWindow() {
       [window, records](int code, double value, const std::wstring& text) {
         records->Post(window, code, value, text);
       },
-      L"", L"", L"", true, true, true);
+      settings_.pipeline, L"", L"", L"", true, true, true);
   session_ = std::make_unique<InstallSession>(settings_.downloadScale, settings_.abValue,
                                               progressLb_->GetUserData());
 

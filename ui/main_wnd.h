@@ -47,6 +47,7 @@ struct MainWndSettings {
   std::wstring agreementUrl;
   // Told the index of every interface language the window applies.
   std::function<void(int)> languageApplied;
+  PipelineOptions pipeline;
 };
 
 class CMainWnd : public SkinUI::CSkinFrame {

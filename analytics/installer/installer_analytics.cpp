@@ -1,5 +1,6 @@
 #include "analytics/installer/installer_analytics.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -8,7 +9,6 @@
 
 #include "analytics/tracker/kt_exception.h"
 #include "analytics/tracker/kt_tracker_wrapper.h"
-#include "app/installer_settings.h"
 #include "platform/text_encoding.h"
 #include "utils/debug_log.h"
 
@@ -24,6 +24,7 @@ namespace {
 // the crash filter, so the pointer is only copied under the lock; the calls run outside it.
 std::mutex g_trackerMutex;
 std::shared_ptr<KtTrackerWrapper> g_tracker;
+std::atomic<bool> g_enabled{false};
 
 std::string Utf8(const std::wstring& text) {
   return platform::WideToBytes(text, platform::kCodePageUtf8);
@@ -32,7 +33,7 @@ std::string Utf8(const std::wstring& text) {
 // The tracker, when analytics is on and one exists. A thread already inside analytics (a
 // crash there) gets none, since it may hold the locks a report would need.
 std::shared_ptr<KtTrackerWrapper> ReportingTracker() {
-  if (!InstallerSettings::Instance().IsEnableAppAnalytics || KtTrackerWrapper::busyOnThisThread())
+  if (!g_enabled || KtTrackerWrapper::busyOnThisThread())
     return nullptr;
   std::lock_guard lock(g_trackerMutex);
   return g_tracker;
@@ -75,18 +76,18 @@ KtContextProperties ContextFor(const InstallerExtras& extras, KtEventType type) 
 
 }  // namespace
 
-void initInstallerAnalytics() {
-  const InstallerSettings& settings = InstallerSettings::Instance();
-  if (!settings.IsEnableAppAnalytics)
+void initInstallerAnalytics(const AnalyticsOptions& options) {
+  g_enabled = options.enabled;
+  if (!options.enabled)
     return;
   keltori::tracking::TrackerConfig config;
-  config.appName = Utf8(settings.AppName + settings.DlAppNameSuffix);
-  config.appVersion = Utf8(settings.AppVersion);
-  config.appStore = Utf8(settings.ExeFileName);
-  config.dlAppId = Utf8(settings.AppName);
-  config.dlAppVersion = Utf8(settings.DlAppVersion);
+  config.appName = Utf8(options.appName);
+  config.appVersion = Utf8(options.appVersion);
+  config.appStore = Utf8(options.appStore);
+  config.dlAppId = Utf8(options.dlAppId);
+  config.dlAppVersion = Utf8(options.dlAppVersion);
   config.edition = keltori::tracking::KtEdition::China;
-  config.serverUrl = Utf8(settings.AnalyticsServerUrl);
+  config.serverUrl = Utf8(options.serverUrl);
   {
     // One tracker per run: a second one would share, and at its end shut down, the
     // process-wide analytics core of the first.
@@ -96,6 +97,10 @@ void initInstallerAnalytics() {
     g_tracker = KtTrackerWrapper::create(config);
   }
   ReleaseAtExit();
+}
+
+void setInstallerAnalyticsEnabled(bool enabled) {
+  g_enabled = enabled;
 }
 
 void trackInstallerTask(const std::wstring& name, float elapsedSeconds, const std::wstring& reason,

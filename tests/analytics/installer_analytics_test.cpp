@@ -35,7 +35,7 @@ class InstallerAnalytics : public testing::Test {
 };
 
 TEST_F(InstallerAnalytics, ReportsCarryTheirPropertiesAndTheAbGroup) {
-  initInstallerAnalytics();
+  initInstallerAnalytics(settings_.Analytics());
   trackInstallerTask(L"大包下载完毕", 12.5f, L"", {{L"AB", L"IN"}});
   trackInstallerTask(L"下载失败原因", 0, L"1.获取文件大小的状态码为=404；", {{L"AB", L"in"}});
   trackInstallerClick(L"立即安装", {});
@@ -79,7 +79,7 @@ TEST_F(InstallerAnalytics, ReportsCarryTheirPropertiesAndTheAbGroup) {
 
 TEST_F(InstallerAnalytics, SwitchedOffNothingIsCreatedOrSent) {
   settings_.IsEnableAppAnalytics = false;
-  initInstallerAnalytics();
+  initInstallerAnalytics(settings_.Analytics());
   trackInstallerTask(L"下载器启动", 0, L"", {{L"AB", L"IN"}});
   trackInstallerCrash();
   shutdownInstallerAnalytics();
@@ -88,8 +88,8 @@ TEST_F(InstallerAnalytics, SwitchedOffNothingIsCreatedOrSent) {
 
   // Switched off after the tracker came up (as the command line can): reports go nowhere.
   settings_.IsEnableAppAnalytics = true;
-  initInstallerAnalytics();
-  settings_.IsEnableAppAnalytics = false;
+  initInstallerAnalytics(settings_.Analytics());
+  setInstallerAnalyticsEnabled(false);
   trackInstallerTask(L"下载器启动", 0, L"", {{L"AB", L"IN"}});
   trackInstallerClick(L"立即安装", {{L"AB", L"IN"}});
   shutdownInstallerAnalytics();
@@ -99,7 +99,7 @@ TEST_F(InstallerAnalytics, SwitchedOffNothingIsCreatedOrSent) {
 
 TEST_F(InstallerAnalytics, ReportsWithoutATrackerGoNowhere) {
   trackInstallerTask(L"libcurl初始化失败", 0, L"", {{L"AB", L"IN"}});  // before init
-  initInstallerAnalytics();
+  initInstallerAnalytics(settings_.Analytics());
   shutdownInstallerAnalytics();
   trackInstallerClick(L"立即体验", {{L"AB", L"IN"}});  // after shutdown
   trackInstallerCrash();

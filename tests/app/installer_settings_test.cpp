@@ -181,6 +181,27 @@ TEST(InstallerSettings, CommandLineOverridesTheFileAndAbsentSwitchesKeepIt) {
   EXPECT_EQ(s.InstCmd, L"-q");
 }
 
+TEST(InstallerSettings, TheOptionsHandedDownCarryTheFileAndTheCommandLine) {
+  test::TempDir dir;
+  InstallerSettings s =
+      Load(dir, "[Install]\nInstCmd=-q\nDlAppNameSuffix=.web\nm_DlAppVersion=2.0\n");
+  s.ParseCommandLine({L"/opt/quorvane-setup", L"-downloadtype=3", L"-insnew=true",
+                      L"-isenableappanalytics=false"});
+  s.CurlReady = false;
+
+  const PipelineOptions pipeline = s.Pipeline();
+  EXPECT_EQ(pipeline.download.type, 3);
+  EXPECT_FALSE(pipeline.download.httpLibraryReady);
+  EXPECT_TRUE(pipeline.waitForProductToQuit);
+  EXPECT_EQ(pipeline.packageSwitches, L"-q");
+
+  const AnalyticsOptions analytics = s.Analytics();
+  EXPECT_FALSE(analytics.enabled);
+  EXPECT_EQ(analytics.appName, L"Quorvane.web");
+  EXPECT_EQ(analytics.dlAppId, L"Quorvane");
+  EXPECT_EQ(analytics.dlAppVersion, L"2.0");
+}
+
 TEST(CommandLineArgs, Getters) {
   CommandLineArgs args({L"prog", L"-a=1=2", L"-b= 42 ", L"-c", L"-d=true", L"-d=false"});
   EXPECT_EQ(args.GetString(L"-a"), L"1=2");

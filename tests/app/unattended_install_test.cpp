@@ -154,6 +154,7 @@ TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
   auto second = Install(url, folder, {"-downloadtype=3"});
   ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
   EXPECT_NE(second.err.find("UNIST_CODE_SUCCESS"), std::string::npos);
+  EXPECT_NE(second.err.find("DL_TYPE=3"), std::string::npos) << "the command line's type";
   // The old version goes only once the new package is downloaded and checked.
   EXPECT_LT(second.err.find("DL_CODE_SUCCESS"), second.err.find("UNIST_CODE_SUCCESS"));
   EXPECT_TRUE(fs::exists(fs::path(folder) / "Quorvane.exe"));

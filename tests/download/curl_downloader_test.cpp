@@ -428,8 +428,9 @@ TEST(CreateDownloader, OtherTypesGiveTheSingleStream) {
   test::TempDir dir;
   for (int type : {0, 1, 4, -1}) {
     ReportLog log;
-    auto downloader = CreateDownloader(type, log.Callback(), L"http://127.0.0.1:1/pkg.exe",
-                                       platform::FromNativePath(dir / "pkg.exe"));
+    auto downloader =
+        CreateDownloader({.type = type}, log.Callback(), L"http://127.0.0.1:1/pkg.exe",
+                         platform::FromNativePath(dir / "pkg.exe"));
     EXPECT_NE(dynamic_cast<CCurlDownloader*>(downloader.get()), nullptr) << type;
   }
 }

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "download/checksum.h"
 #include "download/response_check.h"
 #include "tests/servers/fault_server.h"
@@ -158,7 +157,8 @@ class MtCurlDownloaderTest : public testing::Test {
       if (code == DL_CODE_RETRY || (code == DL_CODE_FAIL && restartOnFail_ && !restarted_++))
         downloader_->start();
     };
-    downloader_ = std::make_unique<CMTCurlDownloader>(callback, Wide(url), Wide(savePath_));
+    downloader_ =
+        std::make_unique<CMTCurlDownloader>(callback, Wide(url), Wide(savePath_), options_);
     downloader_->start();
   }
 
@@ -175,6 +175,7 @@ class MtCurlDownloaderTest : public testing::Test {
   std::function<void(int code)> onReport_;  // runs on the downloader's thread
   bool restartOnFail_ = false;
   int restarted_ = 0;
+  DownloadOptions options_;
   std::unique_ptr<CMTCurlDownloader> downloader_;
 };
 
@@ -451,7 +452,7 @@ TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallerSettings::Instance().CurlReady = c.curlReady;
+    options_.httpLibraryReady = c.curlReady;
     recorder_ = std::make_shared<Recorder>();
     restartOnFail_ = true;
     restarted_ = 0;
@@ -461,7 +462,6 @@ TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
     const auto reports = recorder_->WaitUntil(
         [](const std::vector<Report>& reports) { return Codes(reports).size() >= 4; });
     downloader_.reset();
-    InstallerSettings::Instance().CurlReady = true;
 
     EXPECT_EQ(Codes(reports),
               (std::vector<int>{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_FAIL}));

@@ -10,7 +10,6 @@
 #include <optional>
 #include <thread>
 
-#include "app/installer_settings.h"
 #include "platform/text_encoding.h"
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
@@ -25,12 +24,11 @@ namespace {
 
 using platform::FromNativePath;
 
-// Settings the pipeline reads, restored after each test. Each test has a temporary folder
-// of its own, so the private work folder (where the package goes) is its own too.
+// Each test has a temporary folder of its own, so the private work folder (where the
+// package goes) is its own too.
 class Pipeline : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = InstallerSettings::Instance();
     const char* tmp = std::getenv("TMPDIR");
     savedTmp_ = tmp ? std::optional<std::string>(tmp) : std::nullopt;
     // The test servers put their files below TMPDIR too, for workers of another account.
@@ -43,7 +41,6 @@ class Pipeline : public testing::Test {
     packagePath_ = workDir_ + "__Package_Quorvane.exe";
   }
   void TearDown() override {
-    InstallerSettings::Instance() = saved_;
     if (savedTmp_)
       setenv("TMPDIR", savedTmp_->c_str(), 1);
     else
@@ -82,7 +79,7 @@ class Pipeline : public testing::Test {
     return codes;
   }
 
-  InstallerSettings saved_;
+  PipelineOptions options_;
   std::optional<std::string> savedTmp_;
   test::TempDir temp_;
   test::TempDir dir_;
@@ -101,7 +98,7 @@ TEST_F(Pipeline, DownloadsChecksThenRemovesTheOldVersionAndInstalls) {
 
   StageReports reports;
   {
-    CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+    CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
     pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                   FromNativePath(installDir_), true, false, false, true, L"de-DE");
     EXPECT_EQ(pipeline.GetPackagePath(), FromNativePath(packagePath_));
@@ -136,7 +133,7 @@ TEST_F(Pipeline, AQuoteInTheInstallFolderReachesThePackageAsText) {
   test::WriteFile(packagePath_ + ".script", "write State=Success\\n\n");
   StageReports reports;
   {
-    CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+    CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
     pipeline.Init(FromNativePath(url), L"", L"", FromNativePath(folder), true, true, true, true,
                   L"");
     pipeline.Start();
@@ -148,13 +145,13 @@ TEST_F(Pipeline, AQuoteInTheInstallFolderReachesThePackageAsText) {
 }
 
 TEST_F(Pipeline, TheOldVersionStaysWhenTheDownloadFails) {
-  InstallerSettings::Instance().DownloadType = 3;  // fails at its probe, without retries
+  options_.download.type = 3;  // fails at its probe, without retries
   test::NginxServer server;
   std::string oldUninstaller = dir_ / "old/uninst.exe";
   WriteOldUninstaller(oldUninstaller, "write State=Success\\n\n");
   StageReports reports;
   {
-    CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+    CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
     pipeline.Init(FromNativePath(server.Url("/missing.exe")), L"", FromNativePath(oldUninstaller),
                   FromNativePath(installDir_), true, true, true, true, L"");
     pipeline.Start();
@@ -176,7 +173,7 @@ TEST_F(Pipeline, FailedUninstallKeepsTheNewPackageFromRunning) {
   WriteOldUninstaller(oldUninstaller, "write Progress=0.2\\n\nwrite State=Fail\\n\n");
   StageReports reports;
   {
-    CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+    CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
     pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                   FromNativePath(installDir_), true, true, true, true, L"");
     pipeline.Start();
@@ -190,7 +187,7 @@ TEST_F(Pipeline, FailedUninstallKeepsTheNewPackageFromRunning) {
 }
 
 TEST_F(Pipeline, InstallNewRemovesTheOldVersionOnlyOnceTheProductEnded) {
-  InstallerSettings::Instance().InstallNew = true;
+  options_.waitForProductToQuit = true;
   test::NginxServer server(Redirecting());
   std::string url = ServePackage(server);
   std::string product = dir_ / "Quorvane.exe";
@@ -203,7 +200,7 @@ TEST_F(Pipeline, InstallNewRemovesTheOldVersionOnlyOnceTheProductEnded) {
   std::string oldUninstaller = dir_ / "old/uninst.exe";
   WriteOldUninstaller(oldUninstaller, "write State=Fail\\n\n");
   StageReports reports;
-  CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+  CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
   pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                 FromNativePath(installDir_), true, true, true, true, L"");
   pipeline.Start();
@@ -221,7 +218,7 @@ TEST_F(Pipeline, StopEndsADownloadAtOnceAndStartsNothingElse) {
   std::string oldUninstaller = dir_ / "old/uninst.exe";
   WriteOldUninstaller(oldUninstaller, "write State=Success\\n\n");
   StageReports reports;
-  CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+  CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
   pipeline.Init(FromNativePath(server.Url("/pkg/setup.exe")), L"", FromNativePath(oldUninstaller),
                 FromNativePath(installDir_), true, true, true, true, L"");
   pipeline.Start();
@@ -247,7 +244,7 @@ TEST_F(Pipeline, StopLetsARunningStageFinishAndStartsNoFurtherStage) {
       "write Progress=0.1\\n\nsleep 500\nwrite Progress=1\\n\nwrite State=Success\\n\n");
   test::WriteFile(packagePath_ + ".script", "write State=Success\\n\n");
   StageReports reports;
-  CDownloadInstaller pipeline(reports.Callback(), L"", L"", L"", true, true, true);
+  CDownloadInstaller pipeline(reports.Callback(), options_, L"", L"", L"", true, true, true);
   pipeline.Init(FromNativePath(url), L"", FromNativePath(oldUninstaller),
                 FromNativePath(installDir_), true, true, true, true, L"");
   pipeline.Start();

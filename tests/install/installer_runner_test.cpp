@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/installer_settings.h"
 #include "tests/install/scripted_child.h"
 #include "tests/support/lib/stage_reports.h"
 #include "tests/test_util.h"
@@ -18,19 +17,6 @@ const std::wstring kFailText = L"安装包安装失败";
 std::wstring Quoted(const std::wstring& path) {
   return L"\"" + path + L"\"";
 }
-
-// Sets the setting InstCmd for one test.
-class ScopedInstCmd {
- public:
-  explicit ScopedInstCmd(const std::wstring& value)
-      : saved_(InstallerSettings::Instance().InstCmd) {
-    InstallerSettings::Instance().InstCmd = value;
-  }
-  ~ScopedInstCmd() { InstallerSettings::Instance().InstCmd = saved_; }
-
- private:
-  std::wstring saved_;
-};
 
 // ---------------------------------------------------------------------------------------
 // The command line
@@ -50,11 +36,11 @@ class CInstallerCommandLine : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CInstallerCommandLine, IsBuiltFromTheChoices) {
   const CommandLineCase& c = GetParam();
-  ScopedInstCmd instCmd(c.instCmd);
   CInstaller runner(nullptr, L"\"/tmp/p/__Package_Quorvane.exe\"", c.installDir, c.desktop,
                     c.quickLaunch, c.adminAccount);
   runner.ProcessAdmin = c.processAdmin;
   runner.InstallLanguage = c.language;
+  runner.ExtraSwitches = c.instCmd;
   EXPECT_EQ(runner.BuildCommandLine(), L"\"/tmp/p/__Package_Quorvane.exe\"" + c.expectedTail);
 }
 
@@ -91,12 +77,12 @@ TEST(CInstaller, PackageReceivesExactlyTheChosenArguments) {
   test::TempDir dir;
   ScriptedChild package(dir / "Package Folder/__Package_Quorvane.exe", {});
   const std::string installDir = dir / "Install \"Q\" -dsc=false";
-  ScopedInstCmd instCmd(L"-silentmode=1 -extra=\"a b\"");
   StageReports reports;
   CInstaller runner(reports.Callback(), Quoted(package.WidePath()),
                     platform::FromNativePath(installDir), false, true, true);
   runner.ProcessAdmin = false;
   runner.InstallLanguage = L"zh CN";
+  runner.ExtraSwitches = L"-silentmode=1 -extra=\"a b\"";
   runner.Run();
   runner.Wait();
 

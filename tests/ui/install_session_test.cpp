@@ -27,7 +27,7 @@ class InstallSessionTest : public testing::Test {
     return session_.OnStageReport(code, value, platform::Utf8ToWide(text), pipeline_);
   }
 
-  CDownloadInstaller pipeline_{nullptr, L"", L"", L"", true, true, true};
+  CDownloadInstaller pipeline_{nullptr, {}, L"", L"", L"", true, true, true};
   InstallSession session_{0.7, L"IN"};
 };
 

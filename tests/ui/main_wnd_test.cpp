@@ -434,7 +434,9 @@ TEST_F(MainWindow, QuickInstallEndsOnTheFinishedPageWithTheInstallationRecorded)
 
 TEST_F(MainWindow, CustomFolderGetsAFolderOfItsOwnAndTheChosenShortcuts) {
   const std::string url = ServeScriptedPackage({"write Progress=0.5\\n", "write State=Success\\n"});
-  CMainWnd& window = Open(Settings(url));
+  MainWndSettings settings = Settings(url);
+  settings.pipeline.packageSwitches = L"-extra=1";
+  CMainWnd& window = Open(std::move(settings));
   ClickOn(L"customeBtn");
   ASSERT_EQ(window.CurrentPage(), 1);
   EXPECT_TRUE(Control(L"backBtn")->IsVisible());
@@ -448,6 +450,7 @@ TEST_F(MainWindow, CustomFolderGetsAFolderOfItsOwnAndTheChosenShortcuts) {
   EXPECT_NE(argv.find("-dsc=false"), std::string::npos) << argv;
   EXPECT_NE(argv.find("-ssc=true"), std::string::npos) << argv;
   EXPECT_NE(argv.find("-instdir=" + chosen + "/Quorvane"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("\n-extra=1\n"), std::string::npos) << "the switches handed down";
   EXPECT_TRUE(fs::is_directory(chosen + "/Quorvane"));
   EXPECT_NE(Registry().find("InstallPath=\"" + chosen + "/Quorvane\""), std::string::npos);
 }
@@ -624,7 +627,7 @@ TEST_F(MainWindow, TheDownloaderStartIsReportedOnceHoweverOftenItIsAnnounced) {
   const InstallerSettings saved = installerSettings;
   installerSettings.AnalyticsServerUrl = platform::Utf8ToWide(collector.Url());
   installerSettings.IsEnableAppAnalytics = true;
-  initInstallerAnalytics();
+  initInstallerAnalytics(installerSettings.Analytics());
 
   const std::string url = ServeScriptedPackage({"write State=Success\\n"});
   Open(Settings(url));

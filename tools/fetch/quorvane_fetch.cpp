@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   int exitCode = 1;
   {
     std::unique_ptr<CDownloader> downloader = CreateDownloader(
-        options.downloadType,
+        {.type = options.downloadType},
         [&outcome](int code, double value, const std::wstring& text) {
           outcome.OnReport(code, value, text);
         },
