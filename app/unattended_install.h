@@ -19,7 +19,7 @@
 
 #include "app/transfer_rate.h"
 #include "install/download_installer.h"
-#include "ui/install_session.h"
+#include "session/install_session.h"
 
 class InstallerSettings;
 

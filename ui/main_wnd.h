@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "install/download_installer.h"
+#include "session/install_session.h"
+#include "session/worker_event_record.h"
 #include "skin/window/skin_frame.h"
-#include "ui/install_session.h"
-#include "ui/worker_event_record.h"
 
 namespace SkinUI {
 class CControlUI;
