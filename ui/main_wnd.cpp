@@ -8,11 +8,11 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "platform/folder_browser.h"
-#include "platform/folder_trust.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/window_system.h"
 #include "session/install_dir_rules.h"
+#include "session/install_request.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/controls/combo.h"
 #include "skin/controls/option.h"
@@ -27,10 +27,7 @@
 #include "ui/interface_language.h"
 #include "ui/message_box_wnd.h"
 #include "utils/debug_log.h"
-#include "utils/folders.h"
-#include "utils/hard_disk_manager.h"
 #include "utils/network.h"
-#include "utils/process_helpers.h"
 #include "utils/stage_reporting.h"
 #include "utils/thread.h"
 
@@ -50,7 +47,6 @@ constexpr int kSkinResourceId = 147;
 constexpr int kIconResourceId = 145;
 constexpr wchar_t kProductName[] = L"Vaelquist";
 constexpr const wchar_t* kProductExe = CDownloadInstaller::kProductExe;
-constexpr const wchar_t* kOldUninstallerExe = CDownloadInstaller::kUninstallerCopyName;
 
 constexpr int kQuickPage = 0;
 constexpr int kCustomPage = 1;
@@ -62,8 +58,6 @@ constexpr uint32_t kWmFolderChosen = platform::kWmUser + 202;
 
 constexpr uint32_t kTopShowTimer = 10;
 constexpr uint32_t kAutoCloseTimer = 11;
-constexpr uint64_t kRequiredFreeBytes = 1ull << 30;  // 1 GiB
-constexpr size_t kMaxPathLength = 260;
 
 // Dialog skins.
 constexpr wchar_t kNoticeSkin[] = L"MessageBox1Wnd.xml";
@@ -92,6 +86,12 @@ constexpr wchar_t kFullBarImage[] = L"res\\mainWnd\\installPrg3.png";
 
 InstallerExtras Extras(const std::wstring& abValue) {
   return {{L"AB", abValue}};
+}
+
+// What the dialog of a refused request says; the running product has a dialog of its own.
+std::wstring RefusalText(InstallVerdict verdict) {
+  return verdict == InstallVerdict::kTooLittleSpace ? interface_language::LowDiskSpaceText()
+                                                    : kInvalidPathText;
 }
 
 template <typename Control>
@@ -268,7 +268,7 @@ void CMainWnd::RunExistingInstallationFlow() {
     StartInstall(existingDir, true, true);
     return;
   }
-  if (Utils::FindProcessByName(kProductExe) != 0) {
+  if (ProductRuns()) {
     ShowProductRunning();
     CloseWindow();
     return;
@@ -520,18 +520,13 @@ void CMainWnd::OnCheckNet(uint32_t network) {
 // 3. Install requests
 
 bool CMainWnd::StartInstall(const std::wstring& path, bool desktopShortcut, bool quickLaunch) {
-  if (RefuseWhileProductRuns())
+  const InstallVerdict verdict =
+      CheckInstallRequest({.folder = path, .installNew = settings_.installNew});
+  if (RefuseWhileProductRuns(verdict))
     return false;
   customeInstallBtn_->SetEnabled(false);
-  if (!PrepareInstallDir(path)) {
-    ShowDialog(kMessageSkin, kInvalidPathText, kTipCaption);
-    SendInstallNotify(false, false);
-    return false;
-  }
-  Utils::HardDiskManager disk;
-  disk.CheckFreeSpace(path);  // an unreadable drive counts as full
-  if (disk.GetFreeBytesAvailableToCaller() < kRequiredFreeBytes) {
-    ShowDialog(kMessageSkin, interface_language::LowDiskSpaceText().c_str(), kTipCaption);
+  if (verdict != InstallVerdict::kGo) {
+    ShowDialog(kMessageSkin, RefusalText(verdict).c_str(), kTipCaption);
     SendInstallNotify(false, false);
     return false;
   }
@@ -547,30 +542,15 @@ bool CMainWnd::StartInstall(const std::wstring& path, bool desktopShortcut, bool
   return true;
 }
 
-bool CMainWnd::RefuseWhileProductRuns() {
-  if (settings_.installNew)
+// A running product or uninstaller of the earlier version is said; the window closes then,
+// except for the uninstaller when no earlier installation is recorded.
+bool CMainWnd::RefuseWhileProductRuns(InstallVerdict verdict) {
+  if (verdict != InstallVerdict::kOldUninstallerRuns && verdict != InstallVerdict::kProductRuns)
     return false;
-  if (Utils::FindProcessByName(kOldUninstallerExe) != 0) {
-    ShowProductRunning();
-    if (hasExistingInstall_)
-      CloseWindow();
-    return true;
-  }
-  if (Utils::FindProcessByName(kProductExe) != 0) {
-    ShowProductRunning();
+  ShowProductRunning();
+  if (verdict == InstallVerdict::kProductRuns || hasExistingInstall_)
     CloseWindow();
-    return true;
-  }
-  return false;
-}
-
-// A folder other accounts could change would let them replace what the installer puts
-// there: refused before anything is created, and again once the folders exist, since one
-// of them may have been made by someone else meanwhile.
-bool CMainWnd::PrepareInstallDir(const std::wstring& path) {
-  return !path.empty() && path.size() <= kMaxPathLength &&
-         platform::IsFolderSafeFromOtherUsers(path) && Utils::CreateDirectoryTree(path) &&
-         platform::IsFolderSafeFromOtherUsers(path);
+  return true;
 }
 
 void CMainWnd::StartNetworkCheck() {

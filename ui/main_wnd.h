@@ -1,8 +1,9 @@
 // CMainWnd: the installer's wizard window, drawn from the skin "MainWnd.xml". Four pages:
-// quick install (0), custom install (1), progress (2) and finished (3). It checks an
-// install request, hands it to the pipeline, and shows what the pipeline's reports mean;
-// the reactions to those reports (progress figure, records, analytics, what the package
-// asks for) are InstallSession's, shared with the unattended mode.
+// quick install (0), custom install (1), progress (2) and finished (3). It has an install
+// request checked, hands it to the pipeline, and shows what the pipeline's reports mean;
+// the checks (CheckInstallRequest) and the reactions to those reports (progress figure,
+// records, analytics, what the package asks for) are the session's, shared with the
+// unattended mode.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "install/download_installer.h"
+#include "session/install_request.h"
 #include "session/install_session.h"
 #include "session/worker_event_record.h"
 #include "skin/window/skin_frame.h"
@@ -99,8 +101,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void CloseWindow();
 
   // --- Install requests and the pipeline's reports.
-  bool RefuseWhileProductRuns();
-  bool PrepareInstallDir(const std::wstring& path);
+  bool RefuseWhileProductRuns(InstallVerdict verdict);
   void StartNetworkCheck();
   void OnWorkerEvent(const WorkerEventRecord& record);
   void ShowProgress(const ProgressDisplay& display);
