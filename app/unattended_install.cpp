@@ -10,16 +10,11 @@
 #include "app/installer_settings.h"
 #include "app/progress_text.h"
 #include "install/download_installer.h"
-#include "platform/folder_trust.h"
 #include "platform/termination_signals.h"
-#include "utils/folders.h"
-#include "utils/hard_disk_manager.h"
-#include "utils/process_helpers.h"
 #include "utils/stage_reporting.h"
 
 namespace {
 
-constexpr uint64_t kRequiredFreeBytes = 1ull << 30;  // 1 GiB
 // Not a stage code: a signal asked the install to stop (value: its number).
 constexpr int kSignalEvent = -1;
 // How long a wait for a package or uninstaller goes on before the user is told about it.
@@ -111,34 +106,31 @@ void UnattendedInstall::SayAnotherInstallerRuns() {
 }
 
 int UnattendedInstall::CheckBeforeInstall() {
-  if (!settings_.InstallNew &&
-      (Utils::FindProcessByName(CDownloadInstaller::kUninstallerCopyName) != 0 ||
-       Utils::FindProcessByName(CDownloadInstaller::kProductExe) != 0)) {
-    return Finish(kUnattendedRefused, L"Refused: Vaelquist is running; quit it and try again");
+  const InstallVerdict verdict = CheckInstallRequest(
+      {.folder = installDir_, .installNew = settings_.InstallNew, .needsPrivateTempFolder = true});
+  if (verdict == InstallVerdict::kGo)
+    return kUnattendedInstalled;
+  return Finish(kUnattendedRefused, RefusalLine(verdict));
+}
+
+std::wstring UnattendedInstall::RefusalLine(InstallVerdict verdict) const {
+  switch (verdict) {
+    case InstallVerdict::kOldUninstallerRuns:
+    case InstallVerdict::kProductRuns:
+      return L"Refused: Vaelquist is running; quit it and try again";
+    case InstallVerdict::kInvalidFolder:
+      return L"Refused: invalid installation folder \"" + installDir_ + L"\"";
+    case InstallVerdict::kUnsafeFolder:
+      return L"Refused: invalid installation folder \"" + installDir_ +
+             L"\": other users can change it or a folder above it";
+    case InstallVerdict::kNoPrivateTempFolder:
+      return L"Refused: no private temporary folder to download into (see TMPDIR)";
+    case InstallVerdict::kTooLittleSpace:
+      return L"Refused: less than 1 GiB free for " + installDir_;
+    case InstallVerdict::kGo:
+      break;
   }
-  // A folder another account can change would let it replace what the installer writes,
-  // or redirect a write through a planted link. Checked before anything is created there,
-  // and again once the folders exist: one of them may have been made by someone else.
-  const std::wstring untrusted = L"Refused: invalid installation folder \"" + installDir_ +
-                                 L"\": other users can change it or a folder above it";
-  if (!installDir_.empty() && !platform::IsFolderSafeFromOtherUsers(installDir_))
-    return Finish(kUnattendedRefused, untrusted);
-  if (installDir_.empty() || !Utils::CreateDirectoryTree(installDir_)) {
-    return Finish(kUnattendedRefused,
-                  L"Refused: invalid installation folder \"" + installDir_ + L"\"");
-  }
-  if (!platform::IsFolderSafeFromOtherUsers(installDir_))
-    return Finish(kUnattendedRefused, untrusted);
-  if (Utils::GetTempWorkDir().empty()) {
-    return Finish(kUnattendedRefused,
-                  L"Refused: no private temporary folder to download into (see TMPDIR)");
-  }
-  Utils::HardDiskManager disk;
-  disk.CheckFreeSpace(installDir_);  // a failed reading counts as no space
-  if (disk.GetFreeBytesAvailableToCaller() < kRequiredFreeBytes) {
-    return Finish(kUnattendedRefused, L"Refused: less than 1 GiB free for " + installDir_);
-  }
-  return kUnattendedInstalled;
+  return L"";
 }
 
 void UnattendedInstall::Post(StageEvent event) {

@@ -2,9 +2,10 @@
 // flags set, the default folder or the one given with "-installdir"), an existing
 // installation updated without asking. It shows the progress of each stage (the download's
 // with its bytes and speed, console_output.h says how) and prints a last line with the
-// outcome and the folder, and returns an exit code. The
-// reactions to the pipeline's reports (records, analytics, progress) are InstallSession's,
-// shared with the wizard window; this class is the terminal's front end on it.
+// outcome and the folder, and returns an exit code. The checks before the start are
+// CheckInstallRequest's and the reactions to the pipeline's reports (records, analytics,
+// progress) are InstallSession's, both shared with the wizard window; this class is the
+// terminal's front end on them.
 //
 // SIGINT, SIGTERM and SIGHUP stop it in order: a download ends at once, a running package
 // or uninstaller is left to finish (nothing is left half-installed by the installer), the
@@ -19,7 +20,8 @@
 
 #include "app/transfer_rate.h"
 #include "install/download_installer.h"
-#include "ui/install_session.h"
+#include "session/install_request.h"
+#include "session/install_session.h"
 
 class InstallerSettings;
 
@@ -51,6 +53,8 @@ class UnattendedInstall {
   };
   // The checks made before anything is started; kUnattendedInstalled when all pass.
   int CheckBeforeInstall();
+  // The last line of a refused install.
+  std::wstring RefusalLine(InstallVerdict verdict) const;
   void Post(StageEvent event);
   // Handles reports until the outcome is known.
   void RunEvents(CDownloadInstaller& pipeline);

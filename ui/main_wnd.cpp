@@ -1,17 +1,15 @@
+// The wizard window: creation, install requests, the pipeline's reports, dialogs, language.
 #include "ui/main_wnd.h"
 
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <string>
 #include <utility>
 
-#include "analytics/installer/installer_analytics.h"
-#include "platform/folder_browser.h"
-#include "platform/folder_trust.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/window_system.h"
+#include "session/install_dir_rules.h"
+#include "session/install_request.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/controls/combo.h"
 #include "skin/controls/option.h"
@@ -23,23 +21,18 @@
 #include "skin/core/skin_manager.h"
 #include "skin/layout/tab_layout.h"
 #include "skin/window/window_styles.h"
-#include "ui/install_dir_rules.h"
 #include "ui/interface_language.h"
 #include "ui/message_box_wnd.h"
 #include "utils/debug_log.h"
-#include "utils/folders.h"
-#include "utils/hard_disk_manager.h"
 #include "utils/network.h"
-#include "utils/process_helpers.h"
 #include "utils/stage_reporting.h"
 #include "utils/thread.h"
 
-// Contents:
+// Contents (the pages, clicks and notifications are in main_wnd_pages.cpp):
 //   1. construction, creation and the controls
-//   2. pages, clicks and notifications
-//   3. install requests
-//   4. the pipeline's reports
-//   5. dialogs, the language, closing
+//   2. install requests
+//   3. the pipeline's reports
+//   4. dialogs, the language, closing
 
 namespace {
 
@@ -50,25 +43,13 @@ constexpr int kSkinResourceId = 147;
 constexpr int kIconResourceId = 145;
 constexpr wchar_t kProductName[] = L"Vaelquist";
 constexpr const wchar_t* kProductExe = CDownloadInstaller::kProductExe;
-constexpr const wchar_t* kOldUninstallerExe = CDownloadInstaller::kUninstallerCopyName;
-
-constexpr int kQuickPage = 0;
-constexpr int kCustomPage = 1;
-constexpr int kProgressPage = 2;
-constexpr int kFinishedPage = 3;
-
-// Wakes the window's loop once the folder chooser has answered.
-constexpr uint32_t kWmFolderChosen = platform::kWmUser + 202;
 
 constexpr uint32_t kTopShowTimer = 10;
 constexpr uint32_t kAutoCloseTimer = 11;
-constexpr uint64_t kRequiredFreeBytes = 1ull << 30;  // 1 GiB
-constexpr size_t kMaxPathLength = 260;
 
 // Dialog skins.
 constexpr wchar_t kNoticeSkin[] = L"MessageBox1Wnd.xml";
 constexpr wchar_t kMessageSkin[] = L"MessageBox2Wnd.xml";
-constexpr wchar_t kExitSkin[] = L"ExitTipWnd.xml";
 constexpr wchar_t kNetworkSkin[] = L"NetworkTipWnd.xml";
 constexpr wchar_t kInstalledSkin[] = L"InstalledPathTipWnd.xml";
 
@@ -83,44 +64,18 @@ constexpr wchar_t kEarlierVersionRemovedText[] =
     L"\r\n原有版本已被卸载，Vaelquist目前未安装在此电脑上";
 constexpr wchar_t kInstallerMessageCaption[] = L"消息";
 constexpr wchar_t kProgressResetText[] = L"正在安装中:0%，请稍候...";
-constexpr wchar_t kFolderBrowserTitle[] = L"选择一个文件夹";
 
-// Page appearance: the background of each page.
-constexpr const wchar_t* kPageBackgrounds[] = {L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg2.png",
-                                               L"res\\mainWnd\\bg3.png", L"res\\mainWnd\\bg4.png"};
 constexpr wchar_t kFullBarImage[] = L"res\\mainWnd\\installPrg3.png";
 
-InstallerExtras Extras(const std::wstring& abValue) {
-  return {{L"AB", abValue}};
+// What the dialog of a refused request says; the running product has a dialog of its own.
+std::wstring RefusalText(InstallVerdict verdict) {
+  return verdict == InstallVerdict::kTooLittleSpace ? interface_language::LowDiskSpaceText()
+                                                    : kInvalidPathText;
 }
 
 template <typename Control>
 Control* As(CControlUI* control) {
   return dynamic_cast<Control*>(control);
-}
-
-// Starts `argv` as a program of its own, left running; never through a shell.
-void StartProgram(const std::vector<std::wstring>& argv, std::wstring_view workingFolder = {}) {
-  platform::Process process;
-  if (int error = process.StartWithArguments(argv, {}, workingFolder); error != 0)
-    KT_LOG(L"CMainWnd::StartProgram", __LINE__, L"cannot start %ls: %d\r\n", argv.front().c_str(),
-           error);
-}
-
-void SetVisible(CControlUI* control, bool visible) {
-  if (control != nullptr)
-    control->SetVisible(visible);
-}
-
-// Frame-sequence labels only: another kind of control under the name stays as it is.
-void StartAnimation(CControlUI* control) {
-  if (auto* label = As<SkinUI::CSequenceLabelUI>(control))
-    label->Start();
-}
-
-void StopAnimation(CControlUI* control) {
-  if (auto* label = As<SkinUI::CSequenceLabelUI>(control))
-    label->Stop();
 }
 
 }  // namespace
@@ -261,6 +216,14 @@ std::unique_ptr<CControlUI> CMainWnd::CreateControl(std::wstring_view element) {
   return nullptr;
 }
 
+void CMainWnd::StartProgram(const std::vector<std::wstring>& argv,
+                            std::wstring_view workingFolder) {
+  platform::Process process;
+  if (int error = process.StartWithArguments(argv, {}, workingFolder); error != 0)
+    KT_LOG(L"CMainWnd::StartProgram", __LINE__, L"cannot start %ls: %d\r\n", argv.front().c_str(),
+           error);
+}
+
 void CMainWnd::RunExistingInstallationFlow() {
   const std::wstring existingDir = session_->Records().ExistingInstallDir();
   LoadLanguageFromInstall(existingDir);
@@ -268,7 +231,7 @@ void CMainWnd::RunExistingInstallationFlow() {
     StartInstall(existingDir, true, true);
     return;
   }
-  if (Utils::FindProcessByName(kProductExe) != 0) {
+  if (ProductRuns()) {
     ShowProductRunning();
     CloseWindow();
     return;
@@ -288,211 +251,7 @@ void CMainWnd::RunExistingInstallationFlow() {
 }
 
 // ---------------------------------------------------------------------------------------
-// 2. Pages, clicks and notifications
-
-int CMainWnd::CurrentPage() const {
-  return mainTab_ != nullptr ? mainTab_->GetCurSel() : -1;
-}
-
-void CMainWnd::SelectPage(int page) {
-  mainTab_->SelectItem(page, true);
-}
-
-void CMainWnd::Notify(TSkinNotify& msg) {
-  if (mainTab_ != nullptr) {
-    if (msg.type == L"selectchanged")
-      OnSelectChanged(msg.sender);
-    else if (msg.type == L"tabselect")
-      OnTabSelect();
-    else if (msg.type == L"checknet")
-      OnCheckNet(static_cast<uint32_t>(msg.wParam));
-    else if (msg.type == L"install")
-      OnInstallChecked(msg.wParam != 0);
-    else if (msg.type == L"timer")
-      OnTimer(msg);
-    else if (msg.type == L"itemselect" && msg.sender == languageCombo_)
-      ApplyLanguage(languageCombo_->GetCurSel());
-  }
-  CSkinFrame::Notify(msg);
-}
-
-void CMainWnd::OnTabSelect() {
-  struct Appearance {
-    const wchar_t* background;
-    int titleItem;  // -1: unchanged
-    bool titleButtons;
-    bool logo;
-    bool back;
-  };
-  const int page = CurrentPage();
-  Appearance look{kPageBackgrounds[0], 0, true, false, false};
-  switch (page) {
-    case kQuickPage:
-      look = {kPageBackgrounds[0], 1, true, false, false};
-      break;
-    case kCustomPage:
-      look = {kPageBackgrounds[1], 1, true, false, true};
-      break;
-    case kProgressPage:
-      look = {kPageBackgrounds[2], -1, false, true, false};
-      StartAnimation(progressAnLb_);
-      break;
-    case kFinishedPage:
-      look = {kPageBackgrounds[3], 2, true, false, false};
-      StopAnimation(progressAnLb_);
-      StartAnimation(finishedLbl_);
-      break;
-    default:
-      break;
-  }
-  if (winCtn_ != nullptr) {
-    winCtn_->SetBkImage(look.background);
-    winCtn_->Invalidate();
-  }
-  if (titleTab_ != nullptr && look.titleItem >= 0)
-    titleTab_->SelectItem(look.titleItem, true);
-  SetVisible(titleGrpCtn_, look.titleButtons);
-  SetVisible(installLogo_, look.logo);
-  SetVisible(backBtn_, look.back);
-}
-
-bool CMainWnd::IsSelected(CControlUI* control) const {
-  auto* option = As<SkinUI::COptionUI>(control);
-  return option != nullptr && option->IsSelected();
-}
-
-void CMainWnd::ShowTip(bool show) {
-  SetVisible(tipLbl_, show);
-}
-
-void CMainWnd::OnSelectChanged(CControlUI* sender) {
-  if (sender == nullptr)
-    return;
-  if (sender == treatyCb_) {
-    treatyBtn_->Selected(treatyCb_->IsSelected(), true);
-    const bool agreed =
-        treatyCb_->IsSelected() && (serviceCb_ == nullptr || IsSelected(serviceCb_));
-    customeBtn_->SetEnabled(agreed);
-    if (agreed)
-      ShowTip(false);
-  } else if (sender == serviceCb_) {
-    const bool agreed = serviceCb_->IsSelected();
-    customeBtn_->SetEnabled(agreed && treatyCb_->IsSelected());
-    defaultInstallBtn_->SetEnabled(agreed);
-  } else if (sender == treatyBtn_) {
-    // The link shows the agreement's state; clicking it does not change that.
-    treatyBtn_->Selected(treatyCb_->IsSelected(), true);
-  }
-}
-
-void CMainWnd::OnTimer(TSkinNotify& msg) {
-  CControlUI* root = GetManager().GetRoot();
-  if (msg.sender != root)
-    return;
-  if (msg.wParam == kTopShowTimer) {
-    platform::SetForegroundWindow(GetHWND());
-    GetManager().KillTimer(root, kTopShowTimer);
-  } else if (msg.wParam == kAutoCloseTimer) {
-    GetManager().KillTimer(root, kAutoCloseTimer);
-    CloseWindow();
-  }
-}
-
-void CMainWnd::OnClick(TSkinNotify& msg) {
-  CControlUI* sender = msg.sender;
-  if (sender == nullptr || mainTab_ == nullptr) {
-    CSkinFrame::OnClick(msg);
-    return;
-  }
-  const InstallerExtras extras = Extras(settings_.abValue);
-  if (sender == defaultInstallBtn_) {
-    trackInstallerClick(L"立即安装", extras);
-    if (treatyCb_->IsSelected())
-      StartInstall(DefaultInstallDir(), true, true);
-    else
-      ShowTip(true);
-  } else if (sender == customeBtn_) {
-    trackInstallerClick(L"自定义安装", extras);
-    SelectPage(kCustomPage);
-    customeInstallBtn_->SetFocus();
-  } else if (sender == treatyBtn_) {
-    if (!settings_.agreementUrl.empty())
-      StartProgram({L"xdg-open", settings_.agreementUrl});
-  } else if (sender == backBtn_) {
-    SelectPage(kQuickPage);
-  } else if (sender == chDirBtn_) {
-    BrowseForInstallDir();
-  } else if (sender == customeInstallBtn_) {
-    trackInstallerClick(L"自定义安装_立即安装", extras);
-    StartInstall(ChosenCustomInstallDir(), IsSelected(createDSCb_), IsSelected(createQSCb_));
-  } else if (sender == openProduceBtn_) {
-    trackInstallerClick(L"立即体验", extras);
-    if (session_->LaunchesProductOnLeaving())
-      session_->LaunchProduct();
-    CloseWindow();
-  } else if (sender->GetName() == L"closebtn") {
-    if (CurrentPage() == kFinishedPage || ShowDialog(kExitSkin) == 0)
-      CloseWindow();
-  } else {
-    CSkinFrame::OnClick(msg);
-  }
-}
-
-// The chooser is a program of its own that may stay open for long: it runs on a worker that
-// only hands back its answer, while the window, disabled as under a dialog, keeps painting
-// and handling its timers and the pipeline's reports.
-void CMainWnd::BrowseForInstallDir() {
-  if (folderThread_)
-    return;  // one chooser at a time
-  const HWND window = GetHWND();
-  using Answer = std::optional<std::wstring>;
-  auto answer = std::make_shared<std::promise<Answer>>();
-  std::future<Answer> chosen = answer->get_future();
-  folderThread_ = std::make_unique<Utils::Thread>(
-      [window, answer](void*) {
-        answer->set_value(platform::BrowseForFolder(kFolderBrowserTitle));
-        platform::PostMessage(window, kWmFolderChosen, 0, 0);
-        return 0;
-      },
-      nullptr, L"FolderChooser");
-  if (folderThread_->ThreadId() == -1) {
-    folderThread_.reset();
-    KT_LOG(L"CMainWnd::BrowseForInstallDir", __LINE__, L"no worker: the chooser blocks\r\n");
-    if (Answer folder = platform::BrowseForFolder(kFolderBrowserTitle))
-      installDirEdit_->SetText(*folder);
-    return;
-  }
-  platform::EnableWindow(window, false);
-  folderThread_->Resume();
-  const bool answered = RunUntilReady(window, chosen);
-  if (!platform::IsWindow(window))
-    return;  // the worker is joined when the object goes
-  platform::EnableWindow(window, true);
-  platform::SetFocus(window);
-  if (!answered)
-    return;  // the quit message came: the chooser is waited for when the object goes
-  folderThread_->Join();
-  folderThread_.reset();
-  if (Answer folder = chosen.get())
-    installDirEdit_->SetText(*folder);
-}
-
-// A modal loop, as a dialog's: true once `chosen` holds the answer; false when the window
-// went or the quit message came (posted again for the outer loop).
-bool CMainWnd::RunUntilReady(HWND window, const std::future<std::optional<std::wstring>>& chosen) {
-  platform::Message msg;
-  while (chosen.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    if (!platform::IsWindow(window))
-      return false;
-    if (!platform::GetMessage(msg)) {
-      platform::PostQuitMessage(static_cast<int>(msg.wParam));
-      return false;
-    }
-    if (!SkinUI::CSkinManagerUI::TranslateMessage(msg))
-      platform::DispatchMessage(msg);
-  }
-  return true;
-}
+// 2. Install requests
 
 std::wstring CMainWnd::DefaultInstallDir() {
   // Asked every time: it also finds out anew who runs the installer.
@@ -516,22 +275,14 @@ void CMainWnd::OnCheckNet(uint32_t network) {
   SendInstallNotify(usable, false);
 }
 
-// ---------------------------------------------------------------------------------------
-// 3. Install requests
-
 bool CMainWnd::StartInstall(const std::wstring& path, bool desktopShortcut, bool quickLaunch) {
-  if (RefuseWhileProductRuns())
+  const InstallVerdict verdict =
+      CheckInstallRequest({.folder = path, .installNew = settings_.installNew});
+  if (RefuseWhileProductRuns(verdict))
     return false;
   customeInstallBtn_->SetEnabled(false);
-  if (!PrepareInstallDir(path)) {
-    ShowDialog(kMessageSkin, kInvalidPathText, kTipCaption);
-    SendInstallNotify(false, false);
-    return false;
-  }
-  Utils::HardDiskManager disk;
-  disk.CheckFreeSpace(path);  // an unreadable drive counts as full
-  if (disk.GetFreeBytesAvailableToCaller() < kRequiredFreeBytes) {
-    ShowDialog(kMessageSkin, interface_language::LowDiskSpaceText().c_str(), kTipCaption);
+  if (verdict != InstallVerdict::kGo) {
+    ShowDialog(kMessageSkin, RefusalText(verdict).c_str(), kTipCaption);
     SendInstallNotify(false, false);
     return false;
   }
@@ -547,30 +298,15 @@ bool CMainWnd::StartInstall(const std::wstring& path, bool desktopShortcut, bool
   return true;
 }
 
-bool CMainWnd::RefuseWhileProductRuns() {
-  if (settings_.installNew)
+// A running product or uninstaller of the earlier version is said; the window closes then,
+// except for the uninstaller when no earlier installation is recorded.
+bool CMainWnd::RefuseWhileProductRuns(InstallVerdict verdict) {
+  if (verdict != InstallVerdict::kOldUninstallerRuns && verdict != InstallVerdict::kProductRuns)
     return false;
-  if (Utils::FindProcessByName(kOldUninstallerExe) != 0) {
-    ShowProductRunning();
-    if (hasExistingInstall_)
-      CloseWindow();
-    return true;
-  }
-  if (Utils::FindProcessByName(kProductExe) != 0) {
-    ShowProductRunning();
+  ShowProductRunning();
+  if (verdict == InstallVerdict::kProductRuns || hasExistingInstall_)
     CloseWindow();
-    return true;
-  }
-  return false;
-}
-
-// A folder other accounts could change would let them replace what the installer puts
-// there: refused before anything is created, and again once the folders exist, since one
-// of them may have been made by someone else meanwhile.
-bool CMainWnd::PrepareInstallDir(const std::wstring& path) {
-  return !path.empty() && path.size() <= kMaxPathLength &&
-         platform::IsFolderSafeFromOtherUsers(path) && Utils::CreateDirectoryTree(path) &&
-         platform::IsFolderSafeFromOtherUsers(path);
+  return true;
 }
 
 void CMainWnd::StartNetworkCheck() {
@@ -602,7 +338,7 @@ void CMainWnd::OnInstallChecked(bool ok) {
 }
 
 // ---------------------------------------------------------------------------------------
-// 4. The pipeline's reports
+// 3. The pipeline's reports
 
 intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
                                        bool& handled) {
@@ -673,6 +409,19 @@ void CMainWnd::OnInstalled() {
     manager.SetTimer(manager.GetRoot(), kAutoCloseTimer, session_->AutoCloseDelayMs());
 }
 
+void CMainWnd::OnTimer(TSkinNotify& msg) {
+  CControlUI* root = GetManager().GetRoot();
+  if (msg.sender != root)
+    return;
+  if (msg.wParam == kTopShowTimer) {
+    platform::SetForegroundWindow(GetHWND());
+    GetManager().KillTimer(root, kTopShowTimer);
+  } else if (msg.wParam == kAutoCloseTimer) {
+    GetManager().KillTimer(root, kAutoCloseTimer);
+    CloseWindow();
+  }
+}
+
 void CMainWnd::OnDownloadFailed() {
   const int answer = ShowDialog(kNetworkSkin);
   if (answer == 1 && hasExistingInstall_)
@@ -715,7 +464,7 @@ void CMainWnd::OnInstallFailed(const WorkerEventRecord& record, bool earlierVers
 }
 
 // ---------------------------------------------------------------------------------------
-// 5. Dialogs, the language, closing
+// 4. Dialogs, the language, closing
 
 int CMainWnd::ShowDialog(const wchar_t* skinFile, const wchar_t* text, const wchar_t* caption) {
   KT_LOG(L"CMainWnd::ShowDialog", __LINE__, L"%ls: %ls\r\n", skinFile,

@@ -1,8 +1,9 @@
 // CMainWnd: the installer's wizard window, drawn from the skin "MainWnd.xml". Four pages:
-// quick install (0), custom install (1), progress (2) and finished (3). It checks an
-// install request, hands it to the pipeline, and shows what the pipeline's reports mean;
-// the reactions to those reports (progress figure, records, analytics, what the package
-// asks for) are InstallSession's, shared with the unattended mode.
+// quick install (0), custom install (1), progress (2) and finished (3). It has an install
+// request checked, hands it to the pipeline, and shows what the pipeline's reports mean;
+// the checks (CheckInstallRequest) and the reactions to those reports (progress figure,
+// records, analytics, what the package asks for) are the session's, shared with the
+// unattended mode. The pages, clicks and notifications are in main_wnd_pages.cpp.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +13,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "install/download_installer.h"
+#include "session/install_request.h"
+#include "session/install_session.h"
+#include "session/worker_event_record.h"
 #include "skin/window/skin_frame.h"
-#include "ui/install_session.h"
-#include "ui/worker_event_record.h"
 
 namespace SkinUI {
 class CControlUI;
@@ -81,38 +84,45 @@ class CMainWnd : public SkinUI::CSkinFrame {
                                bool& handled) override;
 
  private:
+  static constexpr int kQuickPage = 0;
+  static constexpr int kCustomPage = 1;
+  static constexpr int kProgressPage = 2;
+  static constexpr int kFinishedPage = 3;
+
+  // Starts `argv` as a program of its own, left running; never through a shell.
+  static void StartProgram(const std::vector<std::wstring>& argv,
+                           std::wstring_view workingFolder = {});
+
   // --- Start-up.
   bool FindControls();
   void FitProductName(std::wstring_view name);
   void RunExistingInstallationFlow();
 
-  // --- Pages and clicks.
+  // --- Pages and clicks (main_wnd_pages.cpp).
   void OnTabSelect();
   void OnSelectChanged(SkinUI::CControlUI* sender);
-  void OnTimer(SkinUI::TSkinNotify& msg);
-  void OnCheckNet(uint32_t network);
   void SelectPage(int page);
   void ShowTip(bool show);
   void BrowseForInstallDir();
   bool RunUntilReady(HWND window, const std::future<std::optional<std::wstring>>& chosen);
   bool IsSelected(SkinUI::CControlUI* control) const;
-  void SendInstallNotify(bool ok, bool async);
-  void CloseWindow();
 
   // --- Install requests and the pipeline's reports.
-  bool RefuseWhileProductRuns();
-  bool PrepareInstallDir(const std::wstring& path);
+  std::wstring DefaultInstallDir();
+  std::wstring ChosenCustomInstallDir();
+  void SendInstallNotify(bool ok, bool async);
+  void OnCheckNet(uint32_t network);
+  bool RefuseWhileProductRuns(InstallVerdict verdict);
   void StartNetworkCheck();
   void OnWorkerEvent(const WorkerEventRecord& record);
   void ShowProgress(const ProgressDisplay& display);
   void OnInstalled();
+  void OnTimer(SkinUI::TSkinNotify& msg);
   void OnDownloadFailed();
   void OnUninstallFailed();
   void OnInstallFailed(const WorkerEventRecord& record, bool earlierVersionRemoved,
                        const std::optional<ProgressDisplay>& progress);
   void RetryInstall();
-  std::wstring DefaultInstallDir();
-  std::wstring ChosenCustomInstallDir();
 
   // --- Dialogs and the language.
   int ShowDialog(const wchar_t* skinFile, const wchar_t* text = nullptr,
@@ -122,6 +132,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void ApplyLanguage(int index);
   void LoadLanguageFromInstall(const std::wstring& installDir);
   std::wstring SelectedLanguageCode() const;
+  void CloseWindow();
 
   MainWndSettings settings_;
   std::wstring creationError_;

@@ -13,8 +13,8 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "install/download_installer.h"
-#include "ui/install_records.h"
-#include "ui/progress_model.h"
+#include "session/install_records.h"
+#include "session/progress_model.h"
 
 class InstallSession {
  public:

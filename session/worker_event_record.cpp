@@ -1,4 +1,4 @@
-#include "ui/worker_event_record.h"
+#include "session/worker_event_record.h"
 
 #include "platform/window_system.h"
 

@@ -1,4 +1,4 @@
-#include "ui/install_dir_rules.h"
+#include "session/install_dir_rules.h"
 
 #include <gtest/gtest.h>
 

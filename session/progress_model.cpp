@@ -1,4 +1,4 @@
-#include "ui/progress_model.h"
+#include "session/progress_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Stage reports on their way from the pipeline's workers to the window.
-#include "ui/worker_event_record.h"
+#include "session/worker_event_record.h"
 
 #include <gtest/gtest.h>
 

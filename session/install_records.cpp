@@ -1,4 +1,4 @@
-#include "ui/install_records.h"
+#include "session/install_records.h"
 
 #include <cerrno>
 #include <cwchar>
@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
 #include "platform/user_registry.h"
-#include "ui/install_dir_rules.h"
+#include "session/install_dir_rules.h"
 #include "utils/debug_log.h"
 #include "utils/folders.h"
 #include "utils/guid.h"

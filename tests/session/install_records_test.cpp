@@ -1,4 +1,4 @@
-#include "ui/install_records.h"
+#include "session/install_records.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

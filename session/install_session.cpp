@@ -1,4 +1,4 @@
-#include "ui/install_session.h"
+#include "session/install_session.h"
 
 #include <cmath>
 #include <cwchar>
