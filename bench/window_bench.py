@@ -26,22 +26,9 @@ import sys
 import tempfile
 import time
 
+from xvfb import Xvfb
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return xvfb, ":" + number.decode().strip()
 
 
 def make_skin(folder):
@@ -122,11 +109,11 @@ def main():
     bin_dir = pathlib.Path(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
     other_dir = pathlib.Path(sys.argv[3]) if len(sys.argv) > 3 else None
-    for tool in ("Xvfb", "xdotool", "7zz"):
+    for tool in ("xdotool", "7zz"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is needed")
-    xvfb, display = start_xvfb()
-    try:
+    # -noreset: a desktop whose other clients stay connected (see the top).
+    with Xvfb(arguments=["-noreset"]) as display:
         with tempfile.TemporaryDirectory() as tmp:
             folder = pathlib.Path(tmp)
             make_skin(folder)
@@ -162,9 +149,6 @@ def main():
             proc.wait()
             print(f"idle window with the 25-frame animation: {used * 1000:.0f} ms CPU in "
                   f"{elapsed:.1f} s = {100 * used / elapsed:.2f} % of a core")
-    finally:
-        xvfb.kill()
-        xvfb.wait()
 
 
 if __name__ == "__main__":

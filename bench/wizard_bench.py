@@ -35,26 +35,13 @@ import sys
 import tempfile
 import time
 
+from xvfb import Xvfb
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 MIB = 1024 * 1024
 
 
-# --- X server and a pixel probe -----------------------------------------------------------
-
-def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-br", "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp"], pass_fds=[write],
-                            stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return xvfb, ":" + number.decode().strip()
+# --- A pixel probe ------------------------------------------------------------------------
 
 
 class XImage(ctypes.Structure):
@@ -400,28 +387,27 @@ def main():
     for program in ("quorvane-setup", "quorvane-skinview", "quorvane-fetch", "demo-package"):
         if not os.access(bin_dir / program, os.X_OK):
             raise SystemExit(f"{bin_dir / program} is missing: build it first")
-    for tool in ("Xvfb", "xdotool", "xmessage", "nginx"):
+    for tool in ("xdotool", "xmessage", "nginx"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is needed")
-    xvfb, display = start_xvfb()
-    root = pathlib.Path(tempfile.mkdtemp(prefix="quorvane-wizard-bench."))
-    server = None
-    try:
-        server = Server(root, bin_dir / "demo-package", [1, 32, 64])
-        probe = Probe(display)
-        controls = control_centres(bin_dir, 0)
-        if args.only in (None, "frame"):
-            bench_first_frame(bin_dir, display, probe, server, args.frame_runs)
-        if args.only in (None, "memory"):
-            bench_memory(bin_dir, display, server, args.runs, controls)
-        if args.only in (None, "cpu"):
-            bench_cpu(bin_dir, display, server, args.runs, controls)
-    finally:
-        if server:
-            server.stop()
-        shutil.rmtree(root, ignore_errors=True)
-        xvfb.send_signal(signal.SIGTERM)
-        xvfb.wait()
+    # A black root (-br): the first-frame probe waits for the middle of the screen to change.
+    with Xvfb(arguments=["-br"]) as display:
+        root = pathlib.Path(tempfile.mkdtemp(prefix="quorvane-wizard-bench."))
+        server = None
+        try:
+            server = Server(root, bin_dir / "demo-package", [1, 32, 64])
+            probe = Probe(display)
+            controls = control_centres(bin_dir, 0)
+            if args.only in (None, "frame"):
+                bench_first_frame(bin_dir, display, probe, server, args.frame_runs)
+            if args.only in (None, "memory"):
+                bench_memory(bin_dir, display, server, args.runs, controls)
+            if args.only in (None, "cpu"):
+                bench_cpu(bin_dir, display, server, args.runs, controls)
+        finally:
+            if server:
+                server.stop()
+            shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

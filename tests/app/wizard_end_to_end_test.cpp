@@ -23,6 +23,7 @@
 #include "tests/servers/nginx_server.h"
 #include "tests/skin/skin_program_env.h"
 #include "tests/support/lib/served_package.h"
+#include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -130,27 +131,20 @@ std::map<std::string, Rect> ControlRects(const std::string& skin, const std::str
 class WizardEndToEnd : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import"}) {
-      if (access(tool, X_OK) != 0)
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/import"}) {
+      if (access(tool, X_OK) != 0) {
+        why_ = std::string("no ") + tool;
         return;
+      }
     }
     folder_ = new test::TempDir;
-    const std::string numberFile = *folder_ / "display";
     // A plain white root (-wr) behind the window, so the shots show no X weave pattern.
-    server_ = new test::BackgroundProgram(
-        {"/bin/sh", "-c",
-         "exec /usr/bin/Xvfb -displayfd 3 -wr -screen 0 1280x1024x24 -nolisten tcp 3>" +
-             numberFile});
-    std::string number;
-    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
-      number = test::ReadFile(numberFile);
-      if (!number.empty() && number.back() == '\n')
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (number.empty() || number.back() != '\n')
+    server_ = new test::Xvfb({.arguments = {"-wr"}, .patience = kPatience});
+    if (!server_->Running()) {
+      why_ = server_->Error();
       return;
-    display_ = ":" + number.substr(0, number.size() - 1);
+    }
+    display_ = server_->DisplayName();
     MakeReferences();
   }
 
@@ -170,15 +164,17 @@ class WizardEndToEnd : public testing::Test {
                         "-select=mainTabLt:" + std::to_string(page), "-png=" + path},
                        SkinTest::SkinProgramEnvironment());
       references_.emplace_back(path);
-      if (!references_.back().Valid())
+      if (!references_.back().Valid()) {
+        why_ = "the skin previewer did not paint " + path;
         return;
+      }
     }
     ready_ = true;
   }
 
   void SetUp() override {
     if (!ready_)
-      GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick, or the X server did not start";
+      GTEST_SKIP() << why_;
     shots_ = fs::path(QUORVANE_BIN_DIR).parent_path() / "wizard-screenshots";
     fs::create_directories(shots_);
     std::printf("screenshots: %s\n", shots_.c_str());
@@ -358,10 +354,11 @@ class WizardEndToEnd : public testing::Test {
   }
 
   static inline test::TempDir* folder_ = nullptr;
-  static inline test::BackgroundProgram* server_ = nullptr;
+  static inline test::Xvfb* server_ = nullptr;
   static inline std::string display_;
   static inline std::vector<Picture> references_;
   static inline bool ready_ = false;
+  static inline std::string why_;  // why the tests cannot run
 
   test::TempDir home_;
   test::TempDir target_;

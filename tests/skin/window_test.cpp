@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/headless_windows.h"
@@ -25,6 +24,7 @@
 #include "skin/window/window_impl_base.h"
 #include "skin/window/window_styles.h"
 #include "tests/skin/skin_program_env.h"
+#include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -580,22 +580,14 @@ TEST_F(SkinWindowTest, RendersTheFrame) {
 
 // The previewer opens the frame as a real window on an X server of the test's own (Xvfb).
 TEST(SkinWindowOnDisplay, PreviewOpensCentredAndAClickEndsIt) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
-    GTEST_SKIP() << "no Xvfb or xdotool";
-  test::TempDir folder;
-  const std::string numberFile = folder.Path() + "/display";
-  // Xvfb picks a free display number and writes it to descriptor 3.
-  test::BackgroundProgram server(
-      {"/bin/sh", "-c",
-       "exec /usr/bin/Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + numberFile});
-  std::string number;
-  for (int i = 0; i < 500 && (number.empty() || number.back() != '\n'); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    number = test::ReadFile(numberFile);
-  }
-  ASSERT_FALSE(number.empty());
+  if (access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "no xdotool";
+  const test::Xvfb server({.patience = std::chrono::seconds(10)});
+  if (server.Missing())
+    GTEST_SKIP() << server.Error();
+  ASSERT_TRUE(server.Running()) << server.Error();
   std::map<std::string, std::string> env = SkinTest::SkinProgramEnvironment();
-  env["DISPLAY"] = ":" + number.substr(0, number.size() - 1);
+  env["DISPLAY"] = server.DisplayName();
   test::BackgroundProgram preview(
       {std::string(QUORVANE_BIN_DIR) + "/quorvane-skinview", "FrameWnd.xml",
        "-folder=" + std::string(QUORVANE_SOURCE_DIR) + "/tests/fixtures/skins/frame", "-show=true"},

@@ -20,6 +20,7 @@
 #include "platform/surface_ptr.h"
 #include "platform/window_system.h"
 #include "platform/x11_windows.h"
+#include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
 
 // Last: its macros (None, Bool, Status) would clash with the other headers.
@@ -143,35 +144,28 @@ class ClipboardOwner {
 class X11Windows : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0 ||
-        access("/usr/bin/import", X_OK) != 0)
+    if (access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0) {
+      why_ = "no xdotool or ImageMagick";
       return;
-    folder_ = new test::TempDir;
-    const std::string numberFile = *folder_ / "display";
-    // Xvfb picks a free display number itself and writes it to descriptor 3; it ends by
-    // itself when the last client (this process) goes.
-    server_ = new test::BackgroundProgram(
-        {"/bin/sh", "-c",
-         "exec /usr/bin/Xvfb -displayfd 3 -terminate -screen 0 1280x1024x24 -nolisten tcp 3>" +
-             numberFile});
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    std::string number;
-    while (std::chrono::steady_clock::now() < deadline) {
-      number = test::ReadFile(numberFile);
-      if (!number.empty() && number.back() == '\n')
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (number.empty() || number.back() != '\n')
+    folder_ = new test::TempDir;
+    // The server ends by itself when the last client (this process) goes; the backend's
+    // connection lasts as long as the process, so the server is never stopped before.
+    server_ = new test::Xvfb({.arguments = {"-terminate"}});
+    if (!server_->Running()) {
+      why_ = server_->Error();
       return;
-    display_ = ":" + number.substr(0, number.size() - 1);
+    }
+    display_ = server_->DisplayName();
     setenv("DISPLAY", display_.c_str(), 1);
     ready_ = platform::UseX11Windows();
+    if (!ready_)
+      why_ = "the X11 backend does not take " + display_;
   }
 
   void SetUp() override {
     if (!ready_)
-      GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick, or the X server did not start";
+      GTEST_SKIP() << why_;
   }
 
   void TearDown() override {
@@ -330,9 +324,10 @@ class X11Windows : public testing::Test {
   }
 
   static inline test::TempDir* folder_ = nullptr;
-  static inline test::BackgroundProgram* server_ = nullptr;
+  static inline test::Xvfb* server_ = nullptr;
   static inline std::string display_;
   static inline bool ready_ = false;
+  static inline std::string why_;  // why the tests cannot run
   std::vector<std::unique_ptr<Procedure>> procedures_;
   std::vector<HWND> windows_;
 };
