@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cwctype>
 
 #include "skin/archive/skin_resources.h"
 #include "skin/core/attribute_values.h"
@@ -35,13 +34,6 @@ constexpr size_t kMaxImageFileSize = 64u << 20;
 
 // The managers of this thread, for the pre-translation of keys in modal loops.
 thread_local std::vector<CSkinManagerUI*> threadManagers;
-
-std::wstring Lower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower)
-    c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return lower;
-}
 
 uint64_t PackPoint(Point pt) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(pt.x)) << 32) | static_cast<uint32_t>(pt.y);
@@ -107,7 +99,7 @@ Size CSkinManagerUI::GetClientSize() const {
 }
 
 bool CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
-  const std::wstring key = Lower(name);
+  const std::wstring key = LowerCase(name);
   if (key == L"size") {
     const Size size = ParseSize(value);
     return SetInitSize(size.cx, size.cy);
@@ -295,11 +287,11 @@ const TImageInfo* CSkinManagerUI::GetColorImage(uint32_t color) {
 }
 
 void CSkinManagerUI::AddDefaultAttributeList(std::wstring_view className, std::wstring_view list) {
-  defaultAttributes_[Lower(className)] = list;
+  defaultAttributes_[LowerCase(className)] = list;
 }
 
 const std::wstring* CSkinManagerUI::GetDefaultAttributeList(std::wstring_view className) const {
-  auto it = defaultAttributes_.find(Lower(className));
+  auto it = defaultAttributes_.find(LowerCase(className));
   return it != defaultAttributes_.end() ? &it->second : nullptr;
 }
 
