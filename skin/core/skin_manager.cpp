@@ -12,8 +12,8 @@
 namespace SkinUI {
 
 // Contents:
-//   1. construction, window attributes
-//   2. fonts, images, default attribute lists
+//   1. construction, window attributes (CWindowAttributes keeps the values)
+//   2. images, default attribute lists
 //   3. the tree, focus, capture
 //   4. timers
 //   5. notifications, message filters
@@ -49,19 +49,6 @@ size_t DecodedBytes(Size size) {
   return static_cast<size_t>(std::max(size.cx, 0)) * static_cast<size_t>(std::max(size.cy, 0)) * 4;
 }
 
-bool IsWindowLength(int value) {
-  return value >= 0 && value <= CSkinManagerUI::kMaxWindowSide;
-}
-
-bool IsWindowSize(Size size) {
-  return IsWindowLength(size.cx) && IsWindowLength(size.cy);
-}
-
-bool IsWindowInset(const Rect& rc) {
-  return IsWindowLength(rc.left) && IsWindowLength(rc.top) && IsWindowLength(rc.right) &&
-         IsWindowLength(rc.bottom);
-}
-
 bool IsOwnedBy(HWND window, HWND owner) {
   for (int depth = 0; window != nullptr && depth < 64; ++depth) {
     if (window == owner)
@@ -77,8 +64,7 @@ bool IsOwnedBy(HWND window, HWND owner) {
 // 1. Construction, window attributes
 
 CSkinManagerUI::CSkinManagerUI()
-    : defaultFont_(TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false)),
-      measureSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+    : measureSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
       measureContext_(cairo_create(measureSurface_.get())) {}
 
 CSkinManagerUI::~CSkinManagerUI() {
@@ -99,137 +85,32 @@ Size CSkinManagerUI::GetClientSize() const {
 }
 
 bool CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
-  const std::wstring key = LowerCase(name);
-  if (key == L"size") {
-    const Size size = ParseSize(value);
-    return SetInitSize(size.cx, size.cy);
-  } else if (key == L"sizebox") {
-    return SetSizeBox(ParseRect(value));
-  } else if (key == L"caption") {
-    return SetCaptionRect(ParseRect(value));
-  } else if (key == L"roundcorner") {
-    const Size size = ParseSize(value);
-    return SetRoundCorner(size.cx, size.cy);
-  } else if (key == L"mininfo") {
-    const Size size = ParseSize(value);
-    return SetMinInfo(size.cx, size.cy);
-  } else if (key == L"maxinfo") {
-    const Size size = ParseSize(value);
-    return SetMaxInfo(size.cx, size.cy);
-  } else if (key == L"showdirty") {
-    SetShowUpdateRect(ParseBool(value));
-  } else if (key == L"noactivate") {
-    SetNoActivate(ParseBool(value));
-  } else if (key == L"opacity") {
-    SetOpacity(static_cast<uint8_t>(std::clamp(ParseInt(value, 255), 0, 255)));
-  } else if (key == L"layeredopacity") {
-    SetLayeredOpacity(static_cast<uint8_t>(std::clamp(ParseInt(value, 255), 0, 255)));
-  } else if (key == L"layeredimage") {
-    SetLayeredImage(value);
-  } else if (key == L"disabledfontcolor") {
-    SetDefaultDisabledColor(ParseColor(value));
-  } else if (key == L"defaultfontcolor") {
-    SetDefaultFontColor(ParseColor(value));
-  } else if (key == L"linkfontcolor") {
-    SetDefaultLinkFontColor(ParseColor(value));
-  } else if (key == L"linkhoverfontcolor") {
-    SetDefaultLinkHoverFontColor(ParseColor(value));
-  } else if (key == L"selectedcolor") {
-    SetDefaultSelectedBkColor(ParseColor(value));
-  } else {
-    SetCustomAttribute(name, value);
-  }
+  if (!attributes_.SetWindowAttribute(name, value))
+    return false;
+  if (EqualsNoCase(name, L"size"))
+    FitWindowToInitSize();
   return true;
 }
 
 bool CSkinManagerUI::SetInitSize(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
+  if (!attributes_.SetInitSize(cx, cy))
     return false;
-  initSize_ = {cx, cy};
+  FitWindowToInitSize();
+  return true;
+}
+
+void CSkinManagerUI::FitWindowToInitSize() {
   if (window_ != nullptr && root_ == nullptr) {
+    const Size size = attributes_.GetInitSize();
     Rect rc = platform::GetWindowRect(window_);
-    rc.right = rc.left + cx;
-    rc.bottom = rc.top + cy;
+    rc.right = rc.left + size.cx;
+    rc.bottom = rc.top + size.cy;
     platform::MoveWindow(window_, rc);
   }
-  return true;
-}
-
-bool CSkinManagerUI::SetSizeBox(const Rect& rc) {
-  if (!IsWindowInset(rc))
-    return false;
-  sizeBox_ = rc;
-  return true;
-}
-
-bool CSkinManagerUI::SetCaptionRect(const Rect& rc) {
-  if (!IsWindowInset(rc))
-    return false;
-  caption_ = rc;
-  return true;
-}
-
-bool CSkinManagerUI::SetRoundCorner(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
-    return false;
-  roundCorner_ = {cx, cy};
-  return true;
-}
-
-bool CSkinManagerUI::SetMinInfo(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
-    return false;
-  minInfo_ = {cx, cy};
-  return true;
-}
-
-bool CSkinManagerUI::SetMaxInfo(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
-    return false;
-  maxInfo_ = {cx, cy};
-  return true;
-}
-
-void CSkinManagerUI::SetLayeredImage(std::wstring_view image) {
-  layeredImage_ = image;
-  layered_ = true;
-}
-
-void CSkinManagerUI::SetCustomAttribute(std::wstring_view name, std::wstring_view value) {
-  for (auto& [key, stored] : customAttributes_) {
-    if (EqualsNoCase(key, name)) {
-      stored = value;
-      return;
-    }
-  }
-  customAttributes_.emplace_back(name, value);
-}
-
-const std::wstring* CSkinManagerUI::GetCustomAttribute(std::wstring_view name) const {
-  for (const auto& [key, value] : customAttributes_) {
-    if (EqualsNoCase(key, name))
-      return &value;
-  }
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
-// 2. Fonts, images, default attribute lists
-
-const TFontInfo& CSkinManagerUI::AddFont(int id, std::wstring_view face, int size, bool bold,
-                                         bool underline, bool italic) {
-  return fonts_[id] = TFontInfo::Make(face, size, bold, underline, italic);
-}
-
-void CSkinManagerUI::SetDefaultFont(std::wstring_view face, int size, bool bold, bool underline,
-                                    bool italic) {
-  defaultFont_ = TFontInfo::Make(face, size, bold, underline, italic);
-}
-
-const TFontInfo& CSkinManagerUI::GetFont(int id) const {
-  auto it = fonts_.find(id);
-  return it != fonts_.end() ? it->second : defaultFont_;
-}
+// 2. Images, default attribute lists
 
 const TImageInfo* CSkinManagerUI::GetImage(std::wstring_view name) {
   return AddImage(name);
@@ -843,7 +724,7 @@ bool CSkinManagerUI::OnPaint() {
     return true;
   cairo_t* cr = cairo_create(context.surface);
   Paint(cr, context.dirty);
-  if (showDirty_)
+  if (attributes_.IsShowUpdateRect())
     CRenderEngine::DrawRect(cr, context.dirty, 1, 0xFFFF0000);
   cairo_destroy(cr);
   platform::EndPaint(window_, context);
