@@ -15,17 +15,10 @@ namespace SkinUI {
 //   1. construction, window attributes (CWindowAttributes keeps the values)
 //   2. images, default attribute lists
 //   3. the tree, focus, capture
-//   4. timers
+//   4. timers (CControlTimers runs them)
 //   5. notifications, message filters
 //   6. message handling and input routing
 //   7. painting
-
-struct CSkinManagerUI::TimerInfo {
-  CControlUI* control = nullptr;
-  uint32_t id = 0;
-  uintptr_t nativeId = 0;
-  bool active = false;
-};
 
 namespace {
 
@@ -76,6 +69,7 @@ CSkinManagerUI::~CSkinManagerUI() {
 
 void CSkinManagerUI::Init(HWND window) {
   window_ = window;
+  timers_.SetWindow(window);
   if (std::find(threadManagers.begin(), threadManagers.end(), this) == threadManagers.end())
     threadManagers.push_back(this);
 }
@@ -216,7 +210,7 @@ void CSkinManagerUI::ForgetControl(CControlUI* control) {
     pressed_ = nullptr;
     ReleaseCapture();
   }
-  KillTimer(control);
+  timers_.KillTimer(control);
   std::erase_if(notifiers_, [control](const auto& l) { return l.owner == control; });
   std::erase_if(filters_, [control](const auto& l) { return l.owner == control; });
   std::lock_guard<std::mutex> lock(asyncMutex_);
@@ -285,81 +279,19 @@ void CSkinManagerUI::ReleaseCapture() {
 // ---------------------------------------------------------------------------------------
 // 4. Timers
 
-uint32_t CSkinManagerUI::NextNativeTimerId() const {
-  uint32_t candidate = lastNativeTimerId_;
-  for (int tries = 0; tries < 255; ++tries) {
-    candidate = (candidate + 1) % 255;
-    if (candidate == 0)
-      continue;
-    const bool taken = std::any_of(timers_.begin(), timers_.end(),
-                                   [candidate](const auto& t) { return t->nativeId == candidate; });
-    if (!taken)
-      return candidate;
-  }
-  return 0;
-}
-
 bool CSkinManagerUI::SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs) {
   // Only an attached control is forgotten again when it goes.
-  if (control == nullptr || control->GetManager() != this || window_ == nullptr)
+  if (control == nullptr || control->GetManager() != this)
     return false;
-  for (auto& timer : timers_) {
-    if (timer->control != control || timer->id != id)
-      continue;
-    if (timer->active)
-      return true;  // already running: the period stays
-    if (!platform::SetTimer(window_, timer->nativeId, elapseMs))
-      return false;
-    timer->active = true;
-    return true;
-  }
-  const uint32_t nativeId = NextNativeTimerId();
-  if (nativeId == 0 || !platform::SetTimer(window_, nativeId, elapseMs))
-    return false;
-  lastNativeTimerId_ = nativeId;
-  timers_.push_back(std::make_unique<TimerInfo>(TimerInfo{control, id, nativeId, true}));
-  return true;
-}
-
-bool CSkinManagerUI::KillTimer(CControlUI* control, uint32_t id) {
-  for (auto& timer : timers_) {
-    if (timer->control == control && timer->id == id) {
-      if (timer->active && window_ != nullptr)
-        platform::KillTimer(window_, timer->nativeId);
-      timer->active = false;
-      return true;
-    }
-  }
-  return false;
-}
-
-void CSkinManagerUI::KillTimer(CControlUI* control) {
-  std::erase_if(timers_, [this, control](const std::unique_ptr<TimerInfo>& timer) {
-    if (timer->control != control)
-      return false;
-    if (timer->active && window_ != nullptr)
-      platform::KillTimer(window_, timer->nativeId);
-    return true;
-  });
-}
-
-void CSkinManagerUI::RemoveAllTimers() {
-  for (auto& timer : timers_) {
-    if (timer->active && window_ != nullptr)
-      platform::KillTimer(window_, timer->nativeId);
-  }
-  timers_.clear();
+  return timers_.SetTimer(control, id, elapseMs);
 }
 
 bool CSkinManagerUI::OnTimer(uintptr_t nativeId) {
-  for (auto& timer : timers_) {
-    if (timer->nativeId == nativeId && timer->active) {
-      const uint32_t id = timer->id;
-      SendEvent(timer->control, EventType::kTimer, GetMousePos(), id);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<CControlTimers::Tick> tick = timers_.Find(nativeId);
+  if (!tick)
+    return false;
+  SendEvent(tick->control, EventType::kTimer, GetMousePos(), tick->id);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------

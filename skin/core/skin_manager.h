@@ -1,7 +1,7 @@
 // CSkinManagerUI: the per-window owner of a control tree. It keeps the window attributes
 // and fonts of the skin (CWindowAttributes), its images and default attribute lists, paints
-// the tree into the window, routes input to controls, runs their timers and delivers their
-// notifications.
+// the tree into the window, routes input to controls, runs their timers (CControlTimers) and
+// delivers their notifications.
 //
 // Everything runs on the thread that owns the window, except SendNotify(..., async=true),
 // which any thread may call.
@@ -19,6 +19,7 @@
 
 #include "platform/win_defs.h"
 #include "platform/window_system.h"
+#include "skin/core/control_timers.h"
 #include "skin/core/font_info.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_types.h"
@@ -151,9 +152,9 @@ class CSkinManagerUI {
   // --- Control timers, for controls attached to this manager. A new (control, id) gets
   // native id previous + 1 modulo 255, skipping 0 and native ids still in use.
   bool SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs);
-  bool KillTimer(CControlUI* control, uint32_t id);
-  void KillTimer(CControlUI* control);
-  void RemoveAllTimers();
+  bool KillTimer(CControlUI* control, uint32_t id) { return timers_.KillTimer(control, id); }
+  void KillTimer(CControlUI* control) { timers_.KillTimer(control); }
+  void RemoveAllTimers() { timers_.RemoveAllTimers(); }
 
   // --- Notifications. An asynchronous one from a sender that is not attached to this
   // manager is dropped: nothing would take it out of the queue when the sender goes.
@@ -193,7 +194,6 @@ class CSkinManagerUI {
   cairo_t* GetMeasureContext() const;
 
  private:
-  struct TimerInfo;
   // A notifier or filter and, when it is a control, that control.
   template <class T>
   struct Listener {
@@ -220,7 +220,6 @@ class CSkinManagerUI {
   void Deliver(TSkinNotify& msg);
   void SendEvent(CControlUI* control, EventType type, Point pt, uintptr_t wParam = 0,
                  intptr_t lParam = 0, wchar_t key = 0, uint32_t keyState = 0);
-  uint32_t NextNativeTimerId() const;
   bool PreMessageHandler(const platform::Message& msg);
   // Moves the window to the initial size when it has no controls yet.
   void FitWindowToInitSize();
@@ -246,8 +245,7 @@ class CSkinManagerUI {
   CControlUI* pressed_ = nullptr;
   bool captured_ = false;
 
-  std::vector<std::unique_ptr<TimerInfo>> timers_;
-  uint32_t lastNativeTimerId_ = 0;
+  CControlTimers timers_;
 
   std::vector<Listener<INotifyUI>> notifiers_;
   std::vector<Listener<IMessageFilterUI>> filters_;
