@@ -16,7 +16,7 @@ namespace SkinUI {
 //   2. images, default attribute lists
 //   3. the tree, focus, capture
 //   4. timers (CControlTimers runs them)
-//   5. notifications, message filters
+//   5. notifications (CNotifyQueue holds the asynchronous ones), message filters
 //   6. message handling and input routing
 //   7. painting
 
@@ -213,8 +213,7 @@ void CSkinManagerUI::ForgetControl(CControlUI* control) {
   timers_.KillTimer(control);
   std::erase_if(notifiers_, [control](const auto& l) { return l.owner == control; });
   std::erase_if(filters_, [control](const auto& l) { return l.owner == control; });
-  std::lock_guard<std::mutex> lock(asyncMutex_);
-  std::erase_if(asyncQueue_, [control](const TSkinNotify& msg) { return msg.sender == control; });
+  asyncQueue_.Forget(control);
 }
 
 CControlUI* CSkinManagerUI::FindControl(std::wstring_view name) const {
@@ -307,32 +306,9 @@ void CSkinManagerUI::SendNotify(TSkinNotify& msg, bool async, bool allowRepeat) 
   // A queued record outlives the call: its sender must be one this manager forgets.
   if (msg.sender != nullptr && msg.sender->GetManager() != this)
     return;
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    auto same = asyncQueue_.end();
-    if (!allowRepeat) {
-      same = std::find_if(asyncQueue_.begin(), asyncQueue_.end(), [&msg](const TSkinNotify& q) {
-        return q.sender == msg.sender && q.type == msg.type;
-      });
-    }
-    if (same != asyncQueue_.end()) {
-      same->wParam = msg.wParam;
-      same->lParam = msg.lParam;
-      same->timestamp = msg.timestamp;
-      same->mouse = msg.mouse;
-    } else {
-      asyncQueue_.push_back(msg);
-    }
-    if (!asyncPending_) {
-      asyncPending_ = true;
-      post = true;
-    }
-  }
-  if (post && !platform::PostMessage(window_, kWmAsyncNotify, 0, 0)) {
+  if (asyncQueue_.Push(msg, allowRepeat) && !platform::PostMessage(window_, kWmAsyncNotify, 0, 0)) {
     // No window to deliver through: the records wait for the next successful post.
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    asyncPending_ = false;
+    asyncQueue_.ClearPending();
   }
 }
 
@@ -347,22 +323,11 @@ void CSkinManagerUI::SendNotify(CControlUI* sender, std::wstring_view type, uint
 }
 
 void CSkinManagerUI::DrainAsyncNotifications() {
-  {
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    asyncPending_ = false;
-  }
+  asyncQueue_.ClearPending();
   // One record at a time: a handler may destroy a control whose records are still queued.
-  while (true) {
-    TSkinNotify msg;
-    {
-      std::lock_guard<std::mutex> lock(asyncMutex_);
-      if (asyncQueue_.empty())
-        return;
-      msg = std::move(asyncQueue_.front());
-      asyncQueue_.pop_front();
-    }
+  TSkinNotify msg;
+  while (asyncQueue_.Pop(msg))
     Deliver(msg);
-  }
 }
 
 void CSkinManagerUI::Deliver(TSkinNotify& msg) {

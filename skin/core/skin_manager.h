@@ -1,7 +1,7 @@
 // CSkinManagerUI: the per-window owner of a control tree. It keeps the window attributes
 // and fonts of the skin (CWindowAttributes), its images and default attribute lists, paints
 // the tree into the window, routes input to controls, runs their timers (CControlTimers) and
-// delivers their notifications.
+// delivers their notifications (CNotifyQueue keeps the asynchronous ones).
 //
 // Everything runs on the thread that owns the window, except SendNotify(..., async=true),
 // which any thread may call.
@@ -9,10 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "platform/window_system.h"
 #include "skin/core/control_timers.h"
 #include "skin/core/font_info.h"
+#include "skin/core/notify_queue.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_types.h"
 #include "skin/core/window_attributes.h"
@@ -251,9 +250,7 @@ class CSkinManagerUI {
   std::vector<Listener<IMessageFilterUI>> filters_;
 
   // The queue of asynchronous notifications: filled from any thread.
-  std::mutex asyncMutex_;
-  std::deque<TSkinNotify> asyncQueue_;
-  bool asyncPending_ = false;
+  CNotifyQueue asyncQueue_;
 
   SurfacePtr measureSurface_;
   ContextPtr measureContext_;
