@@ -4,16 +4,14 @@
 
 #include <algorithm>
 
-#include "skin/archive/skin_resources.h"
 #include "skin/core/attribute_values.h"
 #include "skin/core/control.h"
-#include "utils/debug_log.h"
 
 namespace SkinUI {
 
 // Contents:
 //   1. construction, window attributes (CWindowAttributes keeps the values)
-//   2. images, default attribute lists
+//   2. images (CImageCache keeps them), default attribute lists
 //   3. the tree, focus, capture
 //   4. timers (CControlTimers runs them)
 //   5. notifications (CNotifyQueue holds the asynchronous ones), message filters
@@ -21,9 +19,6 @@ namespace SkinUI {
 //   7. painting
 
 namespace {
-
-// Images are outside input too; this is far above any skin's image.
-constexpr size_t kMaxImageFileSize = 64u << 20;
 
 // The managers of this thread, for the pre-translation of keys in modal loops.
 thread_local std::vector<CSkinManagerUI*> threadManagers;
@@ -35,11 +30,6 @@ uint64_t PackPoint(Point pt) {
 Point UnpackPoint(uint64_t packed) {
   return {static_cast<int32_t>(static_cast<uint32_t>(packed >> 32)),
           static_cast<int32_t>(static_cast<uint32_t>(packed))};
-}
-
-// The bytes of a decoded image of `size` (ARGB32, without padding).
-size_t DecodedBytes(Size size) {
-  return static_cast<size_t>(std::max(size.cx, 0)) * static_cast<size_t>(std::max(size.cy, 0)) * 4;
 }
 
 bool IsOwnedBy(HWND window, HWND owner) {
@@ -114,51 +104,11 @@ const TImageInfo* CSkinManagerUI::AddImage(std::wstring_view name, std::wstring_
                                            uint32_t mask, bool shared) {
   (void)type;
   (void)shared;
-  if (name.empty())
-    return nullptr;
-  if (auto it = images_.find(name); it != images_.end())
-    return it->second.get();
-  std::string bytes;
-  std::string error;
-  std::unique_ptr<TImageInfo> image;
-  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize) && IsImageAffordable(name, bytes)) {
-    image = CRenderEngine::LoadImage(bytes, mask);
-    if (!image)
-      KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
-             L"image %ls refused: not a PNG, damaged, or larger inside than it declares\r\n",
-             std::wstring(name).c_str());
-  }
-  if (image)
-    imageBytes_ += DecodedBytes(Size{image->width, image->height});
-  // A failure is remembered too: the archive does not change while the process runs.
-  return images_.emplace(std::wstring(name), std::move(image)).first->second.get();
-}
-
-bool CSkinManagerUI::IsImageAffordable(std::wstring_view name, std::string_view bytes) const {
-  const std::optional<Size> size = CRenderEngine::ReadImageSize(bytes);
-  if (!size)
-    return true;  // not an image: the decoder says no on its own
-  const std::wstring image(name);
-  if (size->cx > CRenderEngine::kMaxImageSide || size->cy > CRenderEngine::kMaxImageSide) {
-    KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
-           L"image %ls refused: it declares %d x %d pixels, beyond %d per side\r\n", image.c_str(),
-           size->cx, size->cy, CRenderEngine::kMaxImageSide);
-    return false;
-  }
-  if (DecodedBytes(*size) > kMaxImageBytes - imageBytes_) {
-    KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
-           L"image %ls refused: the window's images would take more than %zu MiB\r\n",
-           image.c_str(), kMaxImageBytes >> 20);
-    return false;
-  }
-  return true;
+  return images_.AddImage(name, mask);
 }
 
 const TImageInfo* CSkinManagerUI::GetColorImage(uint32_t color) {
-  auto& image = colorImages_[color];
-  if (!image)
-    image = CRenderEngine::MakeColorImage(color);
-  return image.get();
+  return images_.GetColorImage(color);
 }
 
 void CSkinManagerUI::AddDefaultAttributeList(std::wstring_view className, std::wstring_view list) {

@@ -1,7 +1,8 @@
-// CSkinManagerUI: the per-window owner of a control tree. It keeps the window attributes
-// and fonts of the skin (CWindowAttributes), its images and default attribute lists, paints
-// the tree into the window, routes input to controls, runs their timers (CControlTimers) and
-// delivers their notifications (CNotifyQueue keeps the asynchronous ones).
+// CSkinManagerUI: the per-window owner of a control tree. It keeps the window attributes and
+// fonts of the skin (CWindowAttributes), its images (CImageCache) and default attribute
+// lists, paints the tree into the window, routes input to controls, runs their timers
+// (CControlTimers) and delivers their notifications (CNotifyQueue keeps the asynchronous
+// ones); its public calls forward to those members.
 //
 // Everything runs on the thread that owns the window, except SendNotify(..., async=true),
 // which any thread may call.
@@ -19,6 +20,7 @@
 #include "platform/window_system.h"
 #include "skin/core/control_timers.h"
 #include "skin/core/font_info.h"
+#include "skin/core/image_cache.h"
 #include "skin/core/notify_queue.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_types.h"
@@ -108,14 +110,14 @@ class CSkinManagerUI {
   // --- Images, cached by name for the life of the manager. Null when not loadable. The
   // decoded images of one manager take at most kMaxImageBytes together: an image beyond
   // that, or beyond CRenderEngine::kMaxImageSide, is refused (and logged) unread.
-  static constexpr size_t kMaxImageBytes = 128u << 20;
+  static constexpr size_t kMaxImageBytes = CImageCache::kMaxImageBytes;
   const TImageInfo* GetImage(std::wstring_view name);
   // Loads (once) with a mask colour; `type` is the skin's resource type, kept for the
   // record (every image comes from the skin archive). `shared` is accepted and ignored:
   // each manager keeps its own cache.
   const TImageInfo* AddImage(std::wstring_view name, std::wstring_view type = {}, uint32_t mask = 0,
                              bool shared = false);
-  size_t GetImageBytes() const { return imageBytes_; }
+  size_t GetImageBytes() const { return images_.GetImageBytes(); }
   const TImageInfo* GetColorImage(uint32_t color);
 
   // --- Default attribute lists by control class name ("Button"; ignoring case).
@@ -222,8 +224,6 @@ class CSkinManagerUI {
   bool PreMessageHandler(const platform::Message& msg);
   // Moves the window to the initial size when it has no controls yet.
   void FitWindowToInitSize();
-  // Whether an image of these bytes fits the limits; says why not in the log.
-  bool IsImageAffordable(std::wstring_view name, std::string_view bytes) const;
 
   HWND window_ = nullptr;
   std::unique_ptr<CControlUI> root_;
@@ -231,9 +231,7 @@ class CSkinManagerUI {
   bool windowInitSent_ = false;
 
   CWindowAttributes attributes_;
-  std::map<std::wstring, std::unique_ptr<TImageInfo>, std::less<>> images_;
-  size_t imageBytes_ = 0;  // decoded bytes of images_
-  std::map<uint32_t, std::unique_ptr<TImageInfo>> colorImages_;
+  CImageCache images_;
   std::map<std::wstring, std::wstring, std::less<>> defaultAttributes_;  // lower-case keys
 
   // Input state. The pointer position is read by SendNotify on any thread.
