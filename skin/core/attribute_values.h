@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "skin/core/skin_types.h"
@@ -34,5 +35,8 @@ bool ParseFractions(std::wstring_view text, std::array<double, 4>& out);
 
 // Compares ignoring the case of ASCII and other letters (towlower on each character).
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+
+// The text with towlower applied to each character (keys that ignore case).
+std::wstring LowerCase(std::wstring_view text);
 
 }  // namespace SkinUI

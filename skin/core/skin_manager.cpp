@@ -3,45 +3,25 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cwctype>
 
-#include "skin/archive/skin_resources.h"
 #include "skin/core/attribute_values.h"
 #include "skin/core/control.h"
-#include "utils/debug_log.h"
 
 namespace SkinUI {
 
 // Contents:
-//   1. construction, window attributes
-//   2. fonts, images, default attribute lists
+//   1. construction, window attributes (CWindowAttributes keeps the values)
+//   2. images (CImageCache keeps them), default attribute lists
 //   3. the tree, focus, capture
-//   4. timers
-//   5. notifications, message filters
+//   4. timers (CControlTimers runs them)
+//   5. notifications (CNotifyQueue holds the asynchronous ones), message filters
 //   6. message handling and input routing
 //   7. painting
 
-struct CSkinManagerUI::TimerInfo {
-  CControlUI* control = nullptr;
-  uint32_t id = 0;
-  uintptr_t nativeId = 0;
-  bool active = false;
-};
-
 namespace {
-
-// Images are outside input too; this is far above any skin's image.
-constexpr size_t kMaxImageFileSize = 64u << 20;
 
 // The managers of this thread, for the pre-translation of keys in modal loops.
 thread_local std::vector<CSkinManagerUI*> threadManagers;
-
-std::wstring Lower(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower)
-    c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return lower;
-}
 
 uint64_t PackPoint(Point pt) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(pt.x)) << 32) | static_cast<uint32_t>(pt.y);
@@ -50,24 +30,6 @@ uint64_t PackPoint(Point pt) {
 Point UnpackPoint(uint64_t packed) {
   return {static_cast<int32_t>(static_cast<uint32_t>(packed >> 32)),
           static_cast<int32_t>(static_cast<uint32_t>(packed))};
-}
-
-// The bytes of a decoded image of `size` (ARGB32, without padding).
-size_t DecodedBytes(Size size) {
-  return static_cast<size_t>(std::max(size.cx, 0)) * static_cast<size_t>(std::max(size.cy, 0)) * 4;
-}
-
-bool IsWindowLength(int value) {
-  return value >= 0 && value <= CSkinManagerUI::kMaxWindowSide;
-}
-
-bool IsWindowSize(Size size) {
-  return IsWindowLength(size.cx) && IsWindowLength(size.cy);
-}
-
-bool IsWindowInset(const Rect& rc) {
-  return IsWindowLength(rc.left) && IsWindowLength(rc.top) && IsWindowLength(rc.right) &&
-         IsWindowLength(rc.bottom);
 }
 
 bool IsOwnedBy(HWND window, HWND owner) {
@@ -85,8 +47,7 @@ bool IsOwnedBy(HWND window, HWND owner) {
 // 1. Construction, window attributes
 
 CSkinManagerUI::CSkinManagerUI()
-    : defaultFont_(TFontInfo::Make(kDefaultFontFace, kDefaultFontSize, false, false, false)),
-      measureSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+    : measureSurface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
       measureContext_(cairo_create(measureSurface_.get())) {}
 
 CSkinManagerUI::~CSkinManagerUI() {
@@ -98,6 +59,7 @@ CSkinManagerUI::~CSkinManagerUI() {
 
 void CSkinManagerUI::Init(HWND window) {
   window_ = window;
+  timers_.SetWindow(window);
   if (std::find(threadManagers.begin(), threadManagers.end(), this) == threadManagers.end())
     threadManagers.push_back(this);
 }
@@ -107,137 +69,32 @@ Size CSkinManagerUI::GetClientSize() const {
 }
 
 bool CSkinManagerUI::SetWindowAttribute(std::wstring_view name, std::wstring_view value) {
-  const std::wstring key = Lower(name);
-  if (key == L"size") {
-    const Size size = ParseSize(value);
-    return SetInitSize(size.cx, size.cy);
-  } else if (key == L"sizebox") {
-    return SetSizeBox(ParseRect(value));
-  } else if (key == L"caption") {
-    return SetCaptionRect(ParseRect(value));
-  } else if (key == L"roundcorner") {
-    const Size size = ParseSize(value);
-    return SetRoundCorner(size.cx, size.cy);
-  } else if (key == L"mininfo") {
-    const Size size = ParseSize(value);
-    return SetMinInfo(size.cx, size.cy);
-  } else if (key == L"maxinfo") {
-    const Size size = ParseSize(value);
-    return SetMaxInfo(size.cx, size.cy);
-  } else if (key == L"showdirty") {
-    SetShowUpdateRect(ParseBool(value));
-  } else if (key == L"noactivate") {
-    SetNoActivate(ParseBool(value));
-  } else if (key == L"opacity") {
-    SetOpacity(static_cast<uint8_t>(std::clamp(ParseInt(value, 255), 0, 255)));
-  } else if (key == L"layeredopacity") {
-    SetLayeredOpacity(static_cast<uint8_t>(std::clamp(ParseInt(value, 255), 0, 255)));
-  } else if (key == L"layeredimage") {
-    SetLayeredImage(value);
-  } else if (key == L"disabledfontcolor") {
-    SetDefaultDisabledColor(ParseColor(value));
-  } else if (key == L"defaultfontcolor") {
-    SetDefaultFontColor(ParseColor(value));
-  } else if (key == L"linkfontcolor") {
-    SetDefaultLinkFontColor(ParseColor(value));
-  } else if (key == L"linkhoverfontcolor") {
-    SetDefaultLinkHoverFontColor(ParseColor(value));
-  } else if (key == L"selectedcolor") {
-    SetDefaultSelectedBkColor(ParseColor(value));
-  } else {
-    SetCustomAttribute(name, value);
-  }
+  if (!attributes_.SetWindowAttribute(name, value))
+    return false;
+  if (EqualsNoCase(name, L"size"))
+    FitWindowToInitSize();
   return true;
 }
 
 bool CSkinManagerUI::SetInitSize(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
+  if (!attributes_.SetInitSize(cx, cy))
     return false;
-  initSize_ = {cx, cy};
+  FitWindowToInitSize();
+  return true;
+}
+
+void CSkinManagerUI::FitWindowToInitSize() {
   if (window_ != nullptr && root_ == nullptr) {
+    const Size size = attributes_.GetInitSize();
     Rect rc = platform::GetWindowRect(window_);
-    rc.right = rc.left + cx;
-    rc.bottom = rc.top + cy;
+    rc.right = rc.left + size.cx;
+    rc.bottom = rc.top + size.cy;
     platform::MoveWindow(window_, rc);
   }
-  return true;
-}
-
-bool CSkinManagerUI::SetSizeBox(const Rect& rc) {
-  if (!IsWindowInset(rc))
-    return false;
-  sizeBox_ = rc;
-  return true;
-}
-
-bool CSkinManagerUI::SetCaptionRect(const Rect& rc) {
-  if (!IsWindowInset(rc))
-    return false;
-  caption_ = rc;
-  return true;
-}
-
-bool CSkinManagerUI::SetRoundCorner(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
-    return false;
-  roundCorner_ = {cx, cy};
-  return true;
-}
-
-bool CSkinManagerUI::SetMinInfo(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
-    return false;
-  minInfo_ = {cx, cy};
-  return true;
-}
-
-bool CSkinManagerUI::SetMaxInfo(int cx, int cy) {
-  if (!IsWindowSize(Size{cx, cy}))
-    return false;
-  maxInfo_ = {cx, cy};
-  return true;
-}
-
-void CSkinManagerUI::SetLayeredImage(std::wstring_view image) {
-  layeredImage_ = image;
-  layered_ = true;
-}
-
-void CSkinManagerUI::SetCustomAttribute(std::wstring_view name, std::wstring_view value) {
-  for (auto& [key, stored] : customAttributes_) {
-    if (EqualsNoCase(key, name)) {
-      stored = value;
-      return;
-    }
-  }
-  customAttributes_.emplace_back(name, value);
-}
-
-const std::wstring* CSkinManagerUI::GetCustomAttribute(std::wstring_view name) const {
-  for (const auto& [key, value] : customAttributes_) {
-    if (EqualsNoCase(key, name))
-      return &value;
-  }
-  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
-// 2. Fonts, images, default attribute lists
-
-const TFontInfo& CSkinManagerUI::AddFont(int id, std::wstring_view face, int size, bool bold,
-                                         bool underline, bool italic) {
-  return fonts_[id] = TFontInfo::Make(face, size, bold, underline, italic);
-}
-
-void CSkinManagerUI::SetDefaultFont(std::wstring_view face, int size, bool bold, bool underline,
-                                    bool italic) {
-  defaultFont_ = TFontInfo::Make(face, size, bold, underline, italic);
-}
-
-const TFontInfo& CSkinManagerUI::GetFont(int id) const {
-  auto it = fonts_.find(id);
-  return it != fonts_.end() ? it->second : defaultFont_;
-}
+// 2. Images, default attribute lists
 
 const TImageInfo* CSkinManagerUI::GetImage(std::wstring_view name) {
   return AddImage(name);
@@ -247,59 +104,19 @@ const TImageInfo* CSkinManagerUI::AddImage(std::wstring_view name, std::wstring_
                                            uint32_t mask, bool shared) {
   (void)type;
   (void)shared;
-  if (name.empty())
-    return nullptr;
-  if (auto it = images_.find(name); it != images_.end())
-    return it->second.get();
-  std::string bytes;
-  std::string error;
-  std::unique_ptr<TImageInfo> image;
-  if (ReadResourceFile(name, bytes, error, kMaxImageFileSize) && IsImageAffordable(name, bytes)) {
-    image = CRenderEngine::LoadImage(bytes, mask);
-    if (!image)
-      KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
-             L"image %ls refused: not a PNG, damaged, or larger inside than it declares\r\n",
-             std::wstring(name).c_str());
-  }
-  if (image)
-    imageBytes_ += DecodedBytes(Size{image->width, image->height});
-  // A failure is remembered too: the archive does not change while the process runs.
-  return images_.emplace(std::wstring(name), std::move(image)).first->second.get();
-}
-
-bool CSkinManagerUI::IsImageAffordable(std::wstring_view name, std::string_view bytes) const {
-  const std::optional<Size> size = CRenderEngine::ReadImageSize(bytes);
-  if (!size)
-    return true;  // not an image: the decoder says no on its own
-  const std::wstring image(name);
-  if (size->cx > CRenderEngine::kMaxImageSide || size->cy > CRenderEngine::kMaxImageSide) {
-    KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
-           L"image %ls refused: it declares %d x %d pixels, beyond %d per side\r\n", image.c_str(),
-           size->cx, size->cy, CRenderEngine::kMaxImageSide);
-    return false;
-  }
-  if (DecodedBytes(*size) > kMaxImageBytes - imageBytes_) {
-    KT_LOG(L"CSkinManagerUI::AddImage", __LINE__,
-           L"image %ls refused: the window's images would take more than %zu MiB\r\n",
-           image.c_str(), kMaxImageBytes >> 20);
-    return false;
-  }
-  return true;
+  return images_.AddImage(name, mask);
 }
 
 const TImageInfo* CSkinManagerUI::GetColorImage(uint32_t color) {
-  auto& image = colorImages_[color];
-  if (!image)
-    image = CRenderEngine::MakeColorImage(color);
-  return image.get();
+  return images_.GetColorImage(color);
 }
 
 void CSkinManagerUI::AddDefaultAttributeList(std::wstring_view className, std::wstring_view list) {
-  defaultAttributes_[Lower(className)] = list;
+  defaultAttributes_[LowerCase(className)] = list;
 }
 
 const std::wstring* CSkinManagerUI::GetDefaultAttributeList(std::wstring_view className) const {
-  auto it = defaultAttributes_.find(Lower(className));
+  auto it = defaultAttributes_.find(LowerCase(className));
   return it != defaultAttributes_.end() ? &it->second : nullptr;
 }
 
@@ -343,11 +160,10 @@ void CSkinManagerUI::ForgetControl(CControlUI* control) {
     pressed_ = nullptr;
     ReleaseCapture();
   }
-  KillTimer(control);
+  timers_.KillTimer(control);
   std::erase_if(notifiers_, [control](const auto& l) { return l.owner == control; });
   std::erase_if(filters_, [control](const auto& l) { return l.owner == control; });
-  std::lock_guard<std::mutex> lock(asyncMutex_);
-  std::erase_if(asyncQueue_, [control](const TSkinNotify& msg) { return msg.sender == control; });
+  asyncQueue_.Forget(control);
 }
 
 CControlUI* CSkinManagerUI::FindControl(std::wstring_view name) const {
@@ -412,81 +228,19 @@ void CSkinManagerUI::ReleaseCapture() {
 // ---------------------------------------------------------------------------------------
 // 4. Timers
 
-uint32_t CSkinManagerUI::NextNativeTimerId() const {
-  uint32_t candidate = lastNativeTimerId_;
-  for (int tries = 0; tries < 255; ++tries) {
-    candidate = (candidate + 1) % 255;
-    if (candidate == 0)
-      continue;
-    const bool taken = std::any_of(timers_.begin(), timers_.end(),
-                                   [candidate](const auto& t) { return t->nativeId == candidate; });
-    if (!taken)
-      return candidate;
-  }
-  return 0;
-}
-
 bool CSkinManagerUI::SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs) {
   // Only an attached control is forgotten again when it goes.
-  if (control == nullptr || control->GetManager() != this || window_ == nullptr)
+  if (control == nullptr || control->GetManager() != this)
     return false;
-  for (auto& timer : timers_) {
-    if (timer->control != control || timer->id != id)
-      continue;
-    if (timer->active)
-      return true;  // already running: the period stays
-    if (!platform::SetTimer(window_, timer->nativeId, elapseMs))
-      return false;
-    timer->active = true;
-    return true;
-  }
-  const uint32_t nativeId = NextNativeTimerId();
-  if (nativeId == 0 || !platform::SetTimer(window_, nativeId, elapseMs))
-    return false;
-  lastNativeTimerId_ = nativeId;
-  timers_.push_back(std::make_unique<TimerInfo>(TimerInfo{control, id, nativeId, true}));
-  return true;
-}
-
-bool CSkinManagerUI::KillTimer(CControlUI* control, uint32_t id) {
-  for (auto& timer : timers_) {
-    if (timer->control == control && timer->id == id) {
-      if (timer->active && window_ != nullptr)
-        platform::KillTimer(window_, timer->nativeId);
-      timer->active = false;
-      return true;
-    }
-  }
-  return false;
-}
-
-void CSkinManagerUI::KillTimer(CControlUI* control) {
-  std::erase_if(timers_, [this, control](const std::unique_ptr<TimerInfo>& timer) {
-    if (timer->control != control)
-      return false;
-    if (timer->active && window_ != nullptr)
-      platform::KillTimer(window_, timer->nativeId);
-    return true;
-  });
-}
-
-void CSkinManagerUI::RemoveAllTimers() {
-  for (auto& timer : timers_) {
-    if (timer->active && window_ != nullptr)
-      platform::KillTimer(window_, timer->nativeId);
-  }
-  timers_.clear();
+  return timers_.SetTimer(control, id, elapseMs);
 }
 
 bool CSkinManagerUI::OnTimer(uintptr_t nativeId) {
-  for (auto& timer : timers_) {
-    if (timer->nativeId == nativeId && timer->active) {
-      const uint32_t id = timer->id;
-      SendEvent(timer->control, EventType::kTimer, GetMousePos(), id);
-      return true;
-    }
-  }
-  return false;
+  const std::optional<CControlTimers::Tick> tick = timers_.Find(nativeId);
+  if (!tick)
+    return false;
+  SendEvent(tick->control, EventType::kTimer, GetMousePos(), tick->id);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -502,32 +256,9 @@ void CSkinManagerUI::SendNotify(TSkinNotify& msg, bool async, bool allowRepeat) 
   // A queued record outlives the call: its sender must be one this manager forgets.
   if (msg.sender != nullptr && msg.sender->GetManager() != this)
     return;
-  bool post = false;
-  {
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    auto same = asyncQueue_.end();
-    if (!allowRepeat) {
-      same = std::find_if(asyncQueue_.begin(), asyncQueue_.end(), [&msg](const TSkinNotify& q) {
-        return q.sender == msg.sender && q.type == msg.type;
-      });
-    }
-    if (same != asyncQueue_.end()) {
-      same->wParam = msg.wParam;
-      same->lParam = msg.lParam;
-      same->timestamp = msg.timestamp;
-      same->mouse = msg.mouse;
-    } else {
-      asyncQueue_.push_back(msg);
-    }
-    if (!asyncPending_) {
-      asyncPending_ = true;
-      post = true;
-    }
-  }
-  if (post && !platform::PostMessage(window_, kWmAsyncNotify, 0, 0)) {
+  if (asyncQueue_.Push(msg, allowRepeat) && !platform::PostMessage(window_, kWmAsyncNotify, 0, 0)) {
     // No window to deliver through: the records wait for the next successful post.
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    asyncPending_ = false;
+    asyncQueue_.ClearPending();
   }
 }
 
@@ -542,22 +273,11 @@ void CSkinManagerUI::SendNotify(CControlUI* sender, std::wstring_view type, uint
 }
 
 void CSkinManagerUI::DrainAsyncNotifications() {
-  {
-    std::lock_guard<std::mutex> lock(asyncMutex_);
-    asyncPending_ = false;
-  }
+  asyncQueue_.ClearPending();
   // One record at a time: a handler may destroy a control whose records are still queued.
-  while (true) {
-    TSkinNotify msg;
-    {
-      std::lock_guard<std::mutex> lock(asyncMutex_);
-      if (asyncQueue_.empty())
-        return;
-      msg = std::move(asyncQueue_.front());
-      asyncQueue_.pop_front();
-    }
+  TSkinNotify msg;
+  while (asyncQueue_.Pop(msg))
     Deliver(msg);
-  }
 }
 
 void CSkinManagerUI::Deliver(TSkinNotify& msg) {
@@ -851,7 +571,7 @@ bool CSkinManagerUI::OnPaint() {
     return true;
   cairo_t* cr = cairo_create(context.surface);
   Paint(cr, context.dirty);
-  if (showDirty_)
+  if (attributes_.IsShowUpdateRect())
     CRenderEngine::DrawRect(cr, context.dirty, 1, 0xFFFF0000);
   cairo_destroy(cr);
   platform::EndPaint(window_, context);

@@ -1,6 +1,8 @@
-// CSkinManagerUI: the per-window owner of a control tree. It keeps the window attributes
-// of the skin, its fonts, images and default attribute lists, paints the tree into the
-// window, routes input to controls, runs their timers and delivers their notifications.
+// CSkinManagerUI: the per-window owner of a control tree. It keeps the window attributes and
+// fonts of the skin (CWindowAttributes), its images (CImageCache) and default attribute
+// lists, paints the tree into the window, routes input to controls, runs their timers
+// (CControlTimers) and delivers their notifications (CNotifyQueue keeps the asynchronous
+// ones); its public calls forward to those members.
 //
 // Everything runs on the thread that owns the window, except SendNotify(..., async=true),
 // which any thread may call.
@@ -8,19 +10,21 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/win_defs.h"
 #include "platform/window_system.h"
+#include "skin/core/control_timers.h"
 #include "skin/core/font_info.h"
+#include "skin/core/image_cache.h"
+#include "skin/core/notify_queue.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_types.h"
+#include "skin/core/window_attributes.h"
 
 namespace SkinUI {
 
@@ -44,64 +48,76 @@ class CSkinManagerUI {
   // The window's sizes and insets are skin input that surfaces and regions are made by:
   // each number must lie within 0..kMaxWindowSide, or the setter refuses the value (false)
   // and the old one stays.
-  static constexpr int kMaxWindowSide = 8192;
-  Size GetInitSize() const { return initSize_; }
+  static constexpr int kMaxWindowSide = CWindowAttributes::kMaxWindowSide;
+  Size GetInitSize() const { return attributes_.GetInitSize(); }
   // Resizes the window at once when it exists and has no controls yet.
   bool SetInitSize(int cx, int cy);
-  const Rect& GetSizeBox() const { return sizeBox_; }
-  bool SetSizeBox(const Rect& rc);
-  const Rect& GetCaptionRect() const { return caption_; }
-  bool SetCaptionRect(const Rect& rc);
-  Size GetRoundCorner() const { return roundCorner_; }
-  bool SetRoundCorner(int cx, int cy);
-  Size GetMinInfo() const { return minInfo_; }
-  bool SetMinInfo(int cx, int cy);
-  Size GetMaxInfo() const { return maxInfo_; }
-  bool SetMaxInfo(int cx, int cy);
-  bool IsShowUpdateRect() const { return showDirty_; }
-  void SetShowUpdateRect(bool show) { showDirty_ = show; }
-  bool IsNoActivate() const { return noActivate_; }
-  void SetNoActivate(bool noActivate) { noActivate_ = noActivate; }
-  uint8_t GetOpacity() const { return opacity_; }
-  void SetOpacity(uint8_t opacity) { opacity_ = opacity; }
-  bool IsLayered() const { return layered_; }
-  uint8_t GetLayeredOpacity() const { return layeredOpacity_; }
-  void SetLayeredOpacity(uint8_t opacity) { layeredOpacity_ = opacity; }
-  const std::wstring& GetLayeredImage() const { return layeredImage_; }
-  void SetLayeredImage(std::wstring_view image);
-  uint32_t GetDefaultDisabledColor() const { return disabledFontColor_; }
-  void SetDefaultDisabledColor(uint32_t color) { disabledFontColor_ = color; }
-  uint32_t GetDefaultFontColor() const { return defaultFontColor_; }
-  void SetDefaultFontColor(uint32_t color) { defaultFontColor_ = color; }
-  uint32_t GetDefaultLinkFontColor() const { return linkFontColor_; }
-  void SetDefaultLinkFontColor(uint32_t color) { linkFontColor_ = color; }
-  uint32_t GetDefaultLinkHoverFontColor() const { return linkHoverFontColor_; }
-  void SetDefaultLinkHoverFontColor(uint32_t color) { linkHoverFontColor_ = color; }
-  uint32_t GetDefaultSelectedBkColor() const { return selectedColor_; }
-  void SetDefaultSelectedBkColor(uint32_t color) { selectedColor_ = color; }
+  const Rect& GetSizeBox() const { return attributes_.GetSizeBox(); }
+  bool SetSizeBox(const Rect& rc) { return attributes_.SetSizeBox(rc); }
+  const Rect& GetCaptionRect() const { return attributes_.GetCaptionRect(); }
+  bool SetCaptionRect(const Rect& rc) { return attributes_.SetCaptionRect(rc); }
+  Size GetRoundCorner() const { return attributes_.GetRoundCorner(); }
+  bool SetRoundCorner(int cx, int cy) { return attributes_.SetRoundCorner(cx, cy); }
+  Size GetMinInfo() const { return attributes_.GetMinInfo(); }
+  bool SetMinInfo(int cx, int cy) { return attributes_.SetMinInfo(cx, cy); }
+  Size GetMaxInfo() const { return attributes_.GetMaxInfo(); }
+  bool SetMaxInfo(int cx, int cy) { return attributes_.SetMaxInfo(cx, cy); }
+  bool IsShowUpdateRect() const { return attributes_.IsShowUpdateRect(); }
+  void SetShowUpdateRect(bool show) { attributes_.SetShowUpdateRect(show); }
+  bool IsNoActivate() const { return attributes_.IsNoActivate(); }
+  void SetNoActivate(bool noActivate) { attributes_.SetNoActivate(noActivate); }
+  uint8_t GetOpacity() const { return attributes_.GetOpacity(); }
+  void SetOpacity(uint8_t opacity) { attributes_.SetOpacity(opacity); }
+  bool IsLayered() const { return attributes_.IsLayered(); }
+  uint8_t GetLayeredOpacity() const { return attributes_.GetLayeredOpacity(); }
+  void SetLayeredOpacity(uint8_t opacity) { attributes_.SetLayeredOpacity(opacity); }
+  const std::wstring& GetLayeredImage() const { return attributes_.GetLayeredImage(); }
+  void SetLayeredImage(std::wstring_view image) { attributes_.SetLayeredImage(image); }
+  uint32_t GetDefaultDisabledColor() const { return attributes_.GetDefaultDisabledColor(); }
+  void SetDefaultDisabledColor(uint32_t color) { attributes_.SetDefaultDisabledColor(color); }
+  uint32_t GetDefaultFontColor() const { return attributes_.GetDefaultFontColor(); }
+  void SetDefaultFontColor(uint32_t color) { attributes_.SetDefaultFontColor(color); }
+  uint32_t GetDefaultLinkFontColor() const { return attributes_.GetDefaultLinkFontColor(); }
+  void SetDefaultLinkFontColor(uint32_t color) { attributes_.SetDefaultLinkFontColor(color); }
+  uint32_t GetDefaultLinkHoverFontColor() const {
+    return attributes_.GetDefaultLinkHoverFontColor();
+  }
+  void SetDefaultLinkHoverFontColor(uint32_t color) {
+    attributes_.SetDefaultLinkHoverFontColor(color);
+  }
+  uint32_t GetDefaultSelectedBkColor() const { return attributes_.GetDefaultSelectedBkColor(); }
+  void SetDefaultSelectedBkColor(uint32_t color) { attributes_.SetDefaultSelectedBkColor(color); }
   // Custom window attributes (names ignoring case); null when not set.
-  void SetCustomAttribute(std::wstring_view name, std::wstring_view value);
-  const std::wstring* GetCustomAttribute(std::wstring_view name) const;
+  void SetCustomAttribute(std::wstring_view name, std::wstring_view value) {
+    attributes_.SetCustomAttribute(name, value);
+  }
+  const std::wstring* GetCustomAttribute(std::wstring_view name) const {
+    return attributes_.GetCustomAttribute(name);
+  }
 
   // --- Fonts. Ids are the skin's "Font" ids; an unknown id means the default font.
   const TFontInfo& AddFont(int id, std::wstring_view face, int size, bool bold, bool underline,
-                           bool italic);
-  void SetDefaultFont(std::wstring_view face, int size, bool bold, bool underline, bool italic);
-  const TFontInfo& GetDefaultFont() const { return defaultFont_; }
-  const TFontInfo& GetFont(int id) const;
+                           bool italic) {
+    return attributes_.AddFont(id, face, size, bold, underline, italic);
+  }
+  void SetDefaultFont(std::wstring_view face, int size, bool bold, bool underline, bool italic) {
+    attributes_.SetDefaultFont(face, size, bold, underline, italic);
+  }
+  const TFontInfo& GetDefaultFont() const { return attributes_.GetDefaultFont(); }
+  const TFontInfo& GetFont(int id) const { return attributes_.GetFont(id); }
   int GetFontHeight(int id) const { return GetFont(id).height; }
 
   // --- Images, cached by name for the life of the manager. Null when not loadable. The
   // decoded images of one manager take at most kMaxImageBytes together: an image beyond
   // that, or beyond CRenderEngine::kMaxImageSide, is refused (and logged) unread.
-  static constexpr size_t kMaxImageBytes = 128u << 20;
+  static constexpr size_t kMaxImageBytes = CImageCache::kMaxImageBytes;
   const TImageInfo* GetImage(std::wstring_view name);
   // Loads (once) with a mask colour; `type` is the skin's resource type, kept for the
   // record (every image comes from the skin archive). `shared` is accepted and ignored:
   // each manager keeps its own cache.
   const TImageInfo* AddImage(std::wstring_view name, std::wstring_view type = {}, uint32_t mask = 0,
                              bool shared = false);
-  size_t GetImageBytes() const { return imageBytes_; }
+  size_t GetImageBytes() const { return images_.GetImageBytes(); }
   const TImageInfo* GetColorImage(uint32_t color);
 
   // --- Default attribute lists by control class name ("Button"; ignoring case).
@@ -137,9 +153,9 @@ class CSkinManagerUI {
   // --- Control timers, for controls attached to this manager. A new (control, id) gets
   // native id previous + 1 modulo 255, skipping 0 and native ids still in use.
   bool SetTimer(CControlUI* control, uint32_t id, uint32_t elapseMs);
-  bool KillTimer(CControlUI* control, uint32_t id);
-  void KillTimer(CControlUI* control);
-  void RemoveAllTimers();
+  bool KillTimer(CControlUI* control, uint32_t id) { return timers_.KillTimer(control, id); }
+  void KillTimer(CControlUI* control) { timers_.KillTimer(control); }
+  void RemoveAllTimers() { timers_.RemoveAllTimers(); }
 
   // --- Notifications. An asynchronous one from a sender that is not attached to this
   // manager is dropped: nothing would take it out of the queue when the sender goes.
@@ -179,7 +195,6 @@ class CSkinManagerUI {
   cairo_t* GetMeasureContext() const;
 
  private:
-  struct TimerInfo;
   // A notifier or filter and, when it is a control, that control.
   template <class T>
   struct Listener {
@@ -206,41 +221,17 @@ class CSkinManagerUI {
   void Deliver(TSkinNotify& msg);
   void SendEvent(CControlUI* control, EventType type, Point pt, uintptr_t wParam = 0,
                  intptr_t lParam = 0, wchar_t key = 0, uint32_t keyState = 0);
-  uint32_t NextNativeTimerId() const;
   bool PreMessageHandler(const platform::Message& msg);
-  // Whether an image of these bytes fits the limits; says why not in the log.
-  bool IsImageAffordable(std::wstring_view name, std::string_view bytes) const;
+  // Moves the window to the initial size when it has no controls yet.
+  void FitWindowToInitSize();
 
   HWND window_ = nullptr;
   std::unique_ptr<CControlUI> root_;
   bool updateNeeded_ = false;
   bool windowInitSent_ = false;
 
-  // Window attributes.
-  Size initSize_;
-  Rect sizeBox_;
-  Rect caption_;
-  Size roundCorner_;
-  Size minInfo_;
-  Size maxInfo_;
-  bool showDirty_ = false;
-  bool noActivate_ = false;
-  uint8_t opacity_ = 255;
-  bool layered_ = false;
-  uint8_t layeredOpacity_ = 255;
-  std::wstring layeredImage_;
-  uint32_t disabledFontColor_ = 0xFFA7A6AA;
-  uint32_t defaultFontColor_ = 0xFF000000;
-  uint32_t linkFontColor_ = 0xFF0000FF;
-  uint32_t linkHoverFontColor_ = 0xFFD3215F;
-  uint32_t selectedColor_ = 0xFFBAE4FF;
-  std::vector<std::pair<std::wstring, std::wstring>> customAttributes_;
-
-  TFontInfo defaultFont_;
-  std::map<int, TFontInfo> fonts_;
-  std::map<std::wstring, std::unique_ptr<TImageInfo>, std::less<>> images_;
-  size_t imageBytes_ = 0;  // decoded bytes of images_
-  std::map<uint32_t, std::unique_ptr<TImageInfo>> colorImages_;
+  CWindowAttributes attributes_;
+  CImageCache images_;
   std::map<std::wstring, std::wstring, std::less<>> defaultAttributes_;  // lower-case keys
 
   // Input state. The pointer position is read by SendNotify on any thread.
@@ -251,16 +242,13 @@ class CSkinManagerUI {
   CControlUI* pressed_ = nullptr;
   bool captured_ = false;
 
-  std::vector<std::unique_ptr<TimerInfo>> timers_;
-  uint32_t lastNativeTimerId_ = 0;
+  CControlTimers timers_;
 
   std::vector<Listener<INotifyUI>> notifiers_;
   std::vector<Listener<IMessageFilterUI>> filters_;
 
   // The queue of asynchronous notifications: filled from any thread.
-  std::mutex asyncMutex_;
-  std::deque<TSkinNotify> asyncQueue_;
-  bool asyncPending_ = false;
+  CNotifyQueue asyncQueue_;
 
   SurfacePtr measureSurface_;
   ContextPtr measureContext_;

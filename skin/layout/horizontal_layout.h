@@ -4,11 +4,11 @@
 // going to the last of them.
 #pragma once
 
-#include "skin/core/container.h"
+#include "skin/layout/box_layout.h"
 
 namespace SkinUI {
 
-class CHorizontalLayoutUI : public CContainerUI {
+class CHorizontalLayoutUI : public CBoxLayoutUI {
  public:
   std::wstring_view GetClass() const override { return L"HorizontalLayout"; }
   void SetPos(const Rect& rc) override;

@@ -3,11 +3,11 @@
 // (those whose height estimate is 0), the rounding remainder going to the last of them.
 #pragma once
 
-#include "skin/core/container.h"
+#include "skin/layout/box_layout.h"
 
 namespace SkinUI {
 
-class CVerticalLayoutUI : public CContainerUI {
+class CVerticalLayoutUI : public CBoxLayoutUI {
  public:
   std::wstring_view GetClass() const override { return L"VerticalLayout"; }
   void SetPos(const Rect& rc) override;
