@@ -118,6 +118,7 @@ int CurlClient::Start() {
   KT_LOG(L"CurlClient::Start", __LINE__, L"start download\r\n");
   progressed_ = false;
   streamedDigest_.clear();
+  trustFailure_ = {};
   int result = EnsureHandle() ? Fetch() : kNoEasyHandle;
   KT_LOG(L"CurlClient::Start", __LINE__, L"error:%d:%hs\r\n", result, CurlText(result));
   // The rename replaces whatever name is at the save path (a link too) instead of writing
@@ -218,8 +219,10 @@ int CurlClient::Transfer(bool firstContact) {
   ResponseCheck check([this](const ResponseCheck::Answer& answer) { return Judge(answer); });
   curl_easy_reset(handle_.get());
   int result = SetTransferOptions(address, headers.get()) | check.Attach(handle_.get());
-  if (result == 0)
+  if (result == 0) {
     result = curl_easy_perform(handle_.get());
+    trustFailure_ = TrustFailureNote::Of(handle_.get(), result);
+  }
   partFile_ = nullptr;
   const bool closed = std::fclose(stream.release()) == 0;
   if (result == 0 && !closed)
@@ -468,6 +471,7 @@ CURL* CurlClient::Head(std::string address) {
     code |= Utils::FollowRedirects(handle_.get());
     if (code == 0) {
       code = curl_easy_perform(handle_.get());
+      trustFailure_ = TrustFailureNote::Of(handle_.get(), code);
       if (code != 0)
         KT_LOG(L"CurlClient::Head", __LINE__, L"error:%d:%hs\r\n", code, CurlText(code));
     }

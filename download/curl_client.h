@@ -31,6 +31,7 @@
 #include "download/downloader.h"
 #include "download/response_check.h"
 #include "download/resume_record.h"
+#include "download/trust_failure.h"
 #include "platform/curl_handles.h"
 
 using CurlEasyHandle = platform::CurlEasyHandle;
@@ -97,6 +98,8 @@ class CurlClient {
   // The digest (of the kind the real address names) of the package the last successful
   // Start put in place, computed while it arrived; "" when it could not be.
   const std::string& StreamedDigest() const { return streamedDigest_; }
+  // Whether the last Start's requests failed for want of trust, and on which host.
+  const TrustFailureNote& LastTrustFailure() const { return trustFailure_; }
   // True when the last Start stored bytes beyond any the part ever held in this run.
   bool LastStartProgressed() const { return progressed_; }
   // Bytes of the package in the part and its size; safe from any thread.
@@ -166,4 +169,5 @@ class CurlClient {
   std::wstring lastErrorText_;
   std::string realUrl_;
   int probeCode_ = 0;  // libcurl's code of the last probe's request
+  TrustFailureNote trustFailure_;
 };

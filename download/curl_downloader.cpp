@@ -104,6 +104,7 @@ void CCurlDownloader::RunControl(Shared& shared) {
     if (!shared.client.LastStartProgressed())
       budget -= code == kPartialFileCode ? 1 : 2;
     if (budget <= 0) {
+      shared.client.LastTrustFailure().Report(shared.gate);
       shared.gate.Report(DL_CODE_FAIL, code, kLibCurl);
       return;
     }

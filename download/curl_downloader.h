@@ -5,7 +5,8 @@
 //
 // Reports, in order: DL_CODE_START, DL_CODE_PROGRESS while bytes arrive, a DL_CODE_NOTICE
 // about the checksum when there is one, and last exactly one of DL_CODE_SUCCESS,
-// DL_CODE_FAIL or DL_CODE_RETRY (at most once per object, after a checksum mismatch). The
+// DL_CODE_FAIL (after a DL_CODE_TRUST_FAILURE when the last attempt was refused for want of
+// trust) or DL_CODE_RETRY (at most once per object, after a checksum mismatch). The
 // owner answers DL_CODE_RETRY by calling start() again, from inside the callback if it
 // likes: the next run resumes the client's state.
 //

@@ -34,6 +34,10 @@ void CMTCurlDownloader::State::Start_Down() {
   // entity is on record.
   if (LastPercent() == 0.0 && !resumeEntity)
     DeleteParts();
+  {
+    std::lock_guard lock(trustMutex);
+    trustFailure = {};
+  }
   if (!httpLibraryReady) {
     EndRun();
     gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);

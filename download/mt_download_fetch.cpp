@@ -193,6 +193,11 @@ int CMTCurlDownloader::State::downloadExe(DownloadPartNode& node) {
     return options;
   }
   CURLcode code = curl_easy_perform(curl);
+  if (TrustFailureNote trust = TrustFailureNote::Of(curl, code);
+      trust.kind != platform::TlsTrustFailure::kNone) {
+    std::lock_guard lock(trustMutex);
+    trustFailure = std::move(trust);
+  }
   curl_easy_reset(curl);
   if (check.Refused()) {
     KT_LOG(L"CMTCurlDownloader::downloadExe", __LINE__, L"not the range %hs\r\n", range);

@@ -79,7 +79,17 @@ void CMTCurlDownloader::State::FinishProbeFailed() {
   ClearNodes();
   DeleteParts();
   EndRun();
+  ReportTrustFailure();
   gate.Report(DL_CODE_FAIL, 0.0, kLibCurl);
+}
+
+void CMTCurlDownloader::State::ReportTrustFailure() {
+  TrustFailureNote trust;
+  {
+    std::lock_guard lock(trustMutex);
+    trust = trustFailure;
+  }
+  trust.Report(gate);
 }
 
 void CMTCurlDownloader::State::FinishJoined() {
@@ -134,6 +144,7 @@ void CMTCurlDownloader::State::FinishFailed(int status) {
   EndRun();
   if (retried) {
     SetLastPercent(0.0);
+    ReportTrustFailure();
     gate.Report(DL_CODE_FAIL, static_cast<double>(status), kLibCurl);
   } else {
     retried = true;

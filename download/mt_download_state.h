@@ -32,6 +32,7 @@
 #include "download/part_file.h"
 #include "download/response_check.h"
 #include "download/resume_record.h"
+#include "download/trust_failure.h"
 #include "utils/text.h"
 
 namespace MTDownload {
@@ -110,6 +111,8 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   void FinishJoined();
   void FinishFailed(int status);
   void FinishProbeFailed();
+  // Tells the owner of the run's trust failure, if any, before its final failure.
+  void ReportTrustFailure();
   int FetchWhole();
   bool FinishDigest();
   bool JoinParts();
@@ -172,6 +175,9 @@ struct CMTCurlDownloader::State : std::enable_shared_from_this<State> {
   std::vector<std::thread> rangeThreads;
 
   bool retried = false;  // waiter only; runs follow one another
+  // The run's last request refused for want of trust; any range thread sets it.
+  std::mutex trustMutex;
+  TrustFailureNote trustFailure;
   std::atomic<bool> stop{false};
   // How the run fetches its bytes: the ranges, one stream, or neither any more (MTRunMode).
   MTRunMode mode;

@@ -23,6 +23,15 @@ enum DownloadCode : int {
   DL_CODE_FAIL = 1004,      // value: the last error code
   DL_CODE_RETRY = 1005,     // value: the last error code; 0.0 after a checksum mismatch
   DL_CODE_NOTICE = 1006,    // text: an integrity-check notice; another report follows
+  // Just before a DL_CODE_FAIL whose last attempt failed for want of trust. Value: a
+  // TrustFailure; text: the host whose certificate was to be checked.
+  DL_CODE_TRUST_FAILURE = 1007,
+};
+
+// The values of DL_CODE_TRUST_FAILURE.
+enum TrustFailure : int {
+  DL_TRUST_UNTRUSTED = 1,  // the server's certificate is not trusted
+  DL_TRUST_NO_STORE = 2,   // there are no trusted certificates to check it with
 };
 
 // The package runner's reports (install/installer_runner.h tells their values).
