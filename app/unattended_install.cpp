@@ -11,6 +11,8 @@
 #include "app/progress_text.h"
 #include "install/download_installer.h"
 #include "platform/termination_signals.h"
+#include "platform/text_encoding.h"
+#include "platform/tls_trust.h"
 #include "utils/stage_reporting.h"
 
 namespace {
@@ -188,6 +190,14 @@ bool UnattendedInstall::OnOutcome(InstallSession::Outcome outcome, const StageEv
              L"not match); nothing was installed in " +
                  installDir);
       break;
+    case Outcome::kUntrustedCertificate:
+      Finish(kUnattendedDownloadFailed,
+             L"Download failed: the certificate of " + session_.TrustFailureHost() +
+                 L" is not trusted; nothing was installed in " + installDir);
+      break;
+    case Outcome::kNoTrustedCertificates:
+      Finish(kUnattendedDownloadFailed, NoTrustedCertificatesLine());
+      break;
     case Outcome::kDownloadFailed:
       Finish(kUnattendedDownloadFailed, L"Download failed (code " +
                                             std::to_wstring(static_cast<long>(event.value)) +
@@ -207,6 +217,17 @@ bool UnattendedInstall::OnOutcome(InstallSession::Outcome outcome, const StageEv
       break;
   }
   return true;
+}
+
+std::wstring UnattendedInstall::NoTrustedCertificatesLine() const {
+  const platform::TlsTrustStore store = platform::SystemTlsTrust();
+  const std::wstring searched = platform::Utf8ToWide(platform::TlsTrustSearchText(store));
+  const std::wstring where = store.origin.empty()
+                                 ? L"this system has no trusted certificates (looked in " +
+                                       searched + L"; set SSL_CERT_FILE to a certificate bundle)"
+                                 : L"no trusted certificates could be read from " + searched;
+  return L"Download failed: " + where + L", so the certificate of " + session_.TrustFailureHost() +
+         L" cannot be checked; nothing was installed in " + session_.InstallDir();
 }
 
 bool UnattendedInstall::OnSignal(int signal, CDownloadInstaller& pipeline) {

@@ -55,6 +55,8 @@ class UnattendedInstall {
   int CheckBeforeInstall();
   // The last line of a refused install.
   std::wstring RefusalLine(InstallVerdict verdict) const;
+  // The outcome line of a download refused because no trusted certificates were found.
+  std::wstring NoTrustedCertificatesLine() const;
   void Post(StageEvent event);
   // Handles reports until the outcome is known.
   void RunEvents(CDownloadInstaller& pipeline);

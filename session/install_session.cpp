@@ -91,6 +91,9 @@ InstallSession::Reaction InstallSession::OnStageReport(int code, double value,
       integrityFailed_ = IsChecksumMismatch(text);
       Track(L"下载失败原因", 0.0f, StageFailureReason(value, text));
       break;
+    case DL_CODE_TRUST_FAILURE:
+      OnTrustFailure(value, text);
+      break;
     case DL_CODE_FAIL:
       reaction.outcome = OnDownloadFailed(value, text, pipeline);
       break;
@@ -183,6 +186,8 @@ void InstallSession::LaunchProduct() const {
 void InstallSession::OnDownloadStart() {
   stage_ = CDownloadInstaller::Stage::kDownloading;
   integrityFailed_ = false;
+  trustFailure_ = 0;
+  trustFailureHost_.clear();
   OnDownloaderStarted();
   Track(L"开始下载大包");
 }
@@ -190,7 +195,18 @@ void InstallSession::OnDownloadStart() {
 InstallSession::Outcome InstallSession::OnDownloadFailed(double code, const std::wstring& text,
                                                          const CDownloadInstaller& pipeline) {
   Track(L"下载失败原因", 0.0f, DownloadFailureReason(code, text, pipeline.GetPackagePath()));
+  if (trustFailure_ == DL_TRUST_UNTRUSTED)
+    return Outcome::kUntrustedCertificate;
+  if (trustFailure_ == DL_TRUST_NO_STORE)
+    return Outcome::kNoTrustedCertificates;
   return integrityFailed_ ? Outcome::kIntegrityFailed : Outcome::kDownloadFailed;
+}
+
+void InstallSession::OnTrustFailure(double value, const std::wstring& host) {
+  trustFailure_ = std::isfinite(value) ? static_cast<int>(value) : 0;
+  trustFailureHost_ = host;
+  const wchar_t* what = trustFailure_ == DL_TRUST_NO_STORE ? L"没有可信证书:" : L"证书不受信任:";
+  Track(L"下载失败原因", 0.0f, StageFailureReason(value, what + host));
 }
 
 InstallSession::Outcome InstallSession::OnInstalled() {

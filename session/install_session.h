@@ -26,6 +26,8 @@ class InstallSession {
     kInstalledWithoutSetIni,     // installed and recorded; its set.ini could not be written
     kDownloadFailed,             // the download failed (value: its code)
     kIntegrityFailed,            // the download failed; the package's checksum did not match
+    kUntrustedCertificate,       // the download failed: a server's certificate is not trusted
+    kNoTrustedCertificates,      // the download failed: the system trusts no certificate
     kUninstallFailed,            // the earlier version could not be removed (text: why)
     kInstallFailed,              // the package installer failed (text: why, maybe empty)
     kInstallFailedAfterRemoval,  // the same, after the earlier version had been removed
@@ -74,6 +76,8 @@ class InstallSession {
   const std::wstring& InstallDir() const { return installDir_; }
   // The stage the reports handled so far tell of.
   CDownloadInstaller::Stage Stage() const { return stage_; }
+  // The host of the last download failure that was one of trust ("" when none).
+  const std::wstring& TrustFailureHost() const { return trustFailureHost_; }
   // The window's delays after a success, in milliseconds (0: none).
   unsigned TopShowDelayMs() const { return topShowDelayMs_; }
   unsigned AutoCloseDelayMs() const { return autoCloseDelayMs_; }
@@ -82,6 +86,7 @@ class InstallSession {
   void OnDownloadStart();
   Outcome OnDownloadFailed(double code, const std::wstring& text,
                            const CDownloadInstaller& pipeline);
+  void OnTrustFailure(double value, const std::wstring& host);
   Outcome OnInstalled();
   Outcome OnInstallFailed(double code, const std::wstring& text,
                           const CDownloadInstaller& pipeline);
@@ -100,5 +105,7 @@ class InstallSession {
   unsigned autoCloseDelayMs_ = 0xFFFFFFFFu;
   bool downloaderStartedReported_ = false;
   bool integrityFailed_ = false;  // the last download run's checksum did not match
+  int trustFailure_ = 0;          // the last download run's DL_CODE_TRUST_FAILURE value
+  std::wstring trustFailureHost_;
   CDownloadInstaller::Stage stage_ = CDownloadInstaller::Stage::kDownloading;
 };

@@ -64,6 +64,9 @@ constexpr wchar_t kEarlierVersionRemovedText[] =
     L"\r\n原有版本已被卸载，Vaelquist目前未安装在此电脑上";
 constexpr wchar_t kInstallerMessageCaption[] = L"消息";
 constexpr wchar_t kProgressResetText[] = L"正在安装中:0%，请稍候...";
+// Around the host name of the download server.
+constexpr wchar_t kUntrustedCertificateText[] = L"无法验证下载服务器 %ls 的证书";
+constexpr wchar_t kNoTrustedCertificatesText[] = L"系统中没有受信任的证书，无法验证下载服务器 %ls";
 
 constexpr wchar_t kFullBarImage[] = L"res\\mainWnd\\installPrg3.png";
 
@@ -71,6 +74,13 @@ constexpr wchar_t kFullBarImage[] = L"res\\mainWnd\\installPrg3.png";
 std::wstring RefusalText(InstallVerdict verdict) {
   return verdict == InstallVerdict::kTooLittleSpace ? interface_language::LowDiskSpaceText()
                                                     : kInvalidPathText;
+}
+
+// What the dialog of a download refused for want of trust says.
+std::wstring TrustFailureText(bool noStore, const std::wstring& host) {
+  const std::wstring format = noStore ? kNoTrustedCertificatesText : kUntrustedCertificateText;
+  const size_t at = format.find(L"%ls");
+  return format.substr(0, at) + host + format.substr(at + 3);
 }
 
 template <typename Control>
@@ -371,6 +381,10 @@ void CMainWnd::OnWorkerEvent(const WorkerEventRecord& record) {
     case Outcome::kIntegrityFailed:
       OnDownloadFailed();
       break;
+    case Outcome::kUntrustedCertificate:
+    case Outcome::kNoTrustedCertificates:
+      OnTrustFailed(reaction.outcome == Outcome::kNoTrustedCertificates);
+      break;
     case Outcome::kUninstallFailed:
       OnUninstallFailed();
       break;
@@ -428,6 +442,13 @@ void CMainWnd::OnDownloadFailed() {
     CloseWindow();
   else if (answer == 0)
     RetryInstall();
+  SelectPage(pageBeforeInstall_);
+}
+
+// A retry would meet the same certificates: the dialog only tells why.
+void CMainWnd::OnTrustFailed(bool noStore) {
+  const std::wstring text = TrustFailureText(noStore, session_->TrustFailureHost());
+  ShowDialog(kMessageSkin, text.c_str(), kTipCaption);
   SelectPage(pageBeforeInstall_);
 }
 

@@ -119,6 +119,9 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnInstalled();
   void OnTimer(SkinUI::TSkinNotify& msg);
   void OnDownloadFailed();
+  // The download was refused: the server's certificate is not trusted, or (`noStore`) the
+  // system trusts no certificate at all.
+  void OnTrustFailed(bool noStore);
   void OnUninstallFailed();
   void OnInstallFailed(const WorkerEventRecord& record, bool earlierVersionRemoved,
                        const std::optional<ProgressDisplay>& progress);

@@ -343,6 +343,78 @@ TEST_F(UnattendedInstall, ABadChecksumIsNamedInTheLastLine) {
   EXPECT_FALSE(fs::exists(PackagePath()));
 }
 
+// A download refused for want of trust says which: the server's certificate is not trusted
+// (the system's own store is there, but knows nothing of the test server's authority), or
+// there are no trusted certificates at all (the one store named cannot be read, or the
+// system's places are hidden by empty file systems). Each names the host; none ever
+// connects without verification.
+TEST_F(UnattendedInstall, ARefusedCertificateIsNamedInTheLastLine) {
+  const std::string package = test::PackageFromProgram("demo-package");
+  const std::string md5 = test::Md5Hex(package);
+  server_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{.tls = true});
+  server_->AddFile("/pkg/" + md5 + "/setup.exe", package);
+  const std::string url = server_->Url("/pkg/" + md5 + "/setup.exe");
+  const std::string folder = target_ / "app";
+  const std::string missing = home_ / "missing.pem";
+  const std::string nothingInstalled = "; nothing was installed in " + folder + "\n";
+  // Runs the rest of the command line with the distributions' certificate places empty.
+  const std::vector<std::string> withoutStore = {
+      "/usr/bin/unshare",
+      "--mount",
+      "--",
+      "/bin/sh",
+      "-c",
+      "for d in /etc/ssl /etc/pki /var/lib/ca-certificates /etc/ca-certificates; do "
+      "if [ -d $d ]; then mount -t tmpfs none $d || exit 99; fi; done; exec \"$@\"",
+      "sh"};
+  const bool canHide = test::RunProgram({withoutStore[0], "--mount", "true"}).exitCode == 0;
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    bool hideStore;
+    std::string line;
+  } cases[] = {
+      {"untrusted", {}, false, "Download failed: the certificate of 127.0.0.1 is not trusted"},
+      {"the store named cannot be read",
+       {{"SSL_CERT_FILE", missing}},
+       false,
+       "Download failed: no trusted certificates could be read from SSL_CERT_FILE " + missing +
+           ", so the certificate of 127.0.0.1 cannot be checked"},
+      {"no store anywhere",
+       {},
+       true,
+       "Download failed: this system has no trusted certificates (looked in CURL_CA_BUNDLE, "
+       "SSL_CERT_FILE, SSL_CERT_DIR, /etc/ssl/certs/ca-certificates.crt, "
+       "/etc/pki/tls/certs/ca-bundle.crt, /etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem, "
+       "/var/lib/ca-certificates/ca-bundle.pem, /etc/ssl/ca-bundle.pem, "
+       "/etc/ca-certificates/extracted/tls-ca-bundle.pem, /etc/ssl/cert.pem, /etc/ssl/certs, "
+       "/etc/pki/tls/certs; set SSL_CERT_FILE to a certificate bundle), so the certificate of "
+       "127.0.0.1 cannot be checked"},
+  };
+  for (const Case& c : cases) {
+    if (c.hideStore && !canHide)
+      continue;  // told at the end
+    for (const char* type : {"-downloadtype=1", "-downloadtype=3"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + type);
+      std::map<std::string, std::string> env = Environment();
+      env.insert({{"CURL_CA_BUNDLE", ""}, {"SSL_CERT_FILE", ""}, {"SSL_CERT_DIR", ""}});
+      for (const auto& [name, value] : c.variables)
+        env[name] = value;
+      std::vector<std::string> argv = Argv(url, folder, {type});
+      if (c.hideStore)
+        argv.insert(argv.begin(), withoutStore.begin(), withoutStore.end());
+      auto result = test::RunProgram(argv, env);
+      EXPECT_EQ(result.exitCode, 2) << result.out;
+      EXPECT_TRUE(result.out.ends_with(c.line + nothingInstalled)) << result.out;
+      EXPECT_FALSE(fs::exists(folder + "/Quorvane.exe"));
+    }
+  }
+  for (const auto& entry : server_->AccessLog())
+    EXPECT_NE(entry.status, 200) << "no request got through: " << entry.uri;
+  if (!canHide)
+    GTEST_SKIP() << "no mount namespace here to hide the certificate store in";
+}
+
 TEST_F(UnattendedInstall, ControlCharactersFromThePackageNeverReachTheTerminal) {
   std::string url = Serve(test::PackageFromProgram("status-child"));
   std::string folder = target_ / "app";

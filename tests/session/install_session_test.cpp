@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -63,6 +64,31 @@ TEST_F(InstallSessionTest, FollowsTheStagesAndTellsOnlyFinalReports) {
   EXPECT_EQ(Report(UNIST_CODE_ERROR, 0.0, "locked").outcome, Outcome::kUninstallFailed);
   EXPECT_EQ(Report(IST_CODE_FAIL, 1000.0, "disk full").outcome, Outcome::kInstallFailed)
       << "the pipeline removed no earlier version";
+}
+
+// A download that ended for want of trust says which, with the host; each new download
+// forgets what the last one said.
+TEST_F(InstallSessionTest, ATrustFailureBeforeTheFailureDecidesTheOutcome) {
+  using Outcome = InstallSession::Outcome;
+  const struct {
+    std::optional<int> trust;
+    Outcome outcome;
+    std::wstring host;
+  } runs[] = {
+      {DL_TRUST_UNTRUSTED, Outcome::kUntrustedCertificate, L"download.example.com"},
+      {DL_TRUST_NO_STORE, Outcome::kNoTrustedCertificates, L"download.example.com"},
+      {std::nullopt, Outcome::kDownloadFailed, L""},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(static_cast<int>(run.outcome));
+    Report(DL_CODE_START, 1.0);
+    if (run.trust) {
+      EXPECT_EQ(Report(DL_CODE_TRUST_FAILURE, *run.trust, "download.example.com").outcome,
+                Outcome::kPending);
+    }
+    EXPECT_EQ(Report(DL_CODE_FAIL, -998.0, "LibCurl").outcome, run.outcome);
+    EXPECT_EQ(session_.TrustFailureHost(), run.host);
+  }
 }
 
 TEST_F(InstallSessionTest, LaunchesTheProductThePackageNamed) {

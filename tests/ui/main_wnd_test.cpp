@@ -753,6 +753,40 @@ TEST_F(MainWindow, AFailedDownloadAsksAndEachAnswerDoesItsPart) {
   }
 }
 
+// A download refused for want of trust says so in words and names the server; there is no
+// retry to offer, as it would meet the same certificates.
+TEST_F(MainWindow, ARefusedCertificateIsToldInWords) {
+  const struct {
+    const char* what;
+    std::optional<std::string> bundle;  // SSL_CERT_FILE
+    std::wstring text;
+  } cases[] = {
+      {"the system's store lacks the server's authority", std::nullopt,
+       L"无法验证下载服务器 127.0.0.1 的证书"},
+      {"the one store named cannot be read", home_ / "missing.pem",
+       L"系统中没有受信任的证书，无法验证下载服务器 127.0.0.1"},
+  };
+  const std::string package = test::PackageFromProgram("status-child");
+  const std::string md5 = test::Md5Hex(package);
+  server_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{.tls = true});
+  server_->AddFile("/pkg/" + md5 + "/setup.exe", package);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScopedEnv curlBundle("CURL_CA_BUNDLE", std::nullopt);
+    test::ScopedEnv folder("SSL_CERT_DIR", std::nullopt);
+    test::ScopedEnv bundle("SSL_CERT_FILE", c.bundle);
+    CMainWnd& window = Open(Settings(server_->Url("/pkg/" + md5 + "/setup.exe")));
+    answers_.Expect({{kMessage, L"closebtn", c.text, kTipCaption}});
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+    EXPECT_TRUE(RunUntil([&] { return window.CurrentPage() == 0; }))
+        << "page " << window.CurrentPage();
+    EXPECT_FALSE(WindowGone());
+    EXPECT_FALSE(fs::exists(PackagePath())) << "nothing came";
+    ForgetInstallation();
+  }
+}
+
 TEST_F(MainWindow, ARetryFromTheCustomPageTakesItsCurrentChoices) {
   ScriptPackage({"write State=Success\\n"});
   const std::string url = ServeMissingPackage(test::PackageFromProgram("status-child"));
