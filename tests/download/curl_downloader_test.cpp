@@ -318,7 +318,10 @@ TEST(CCurlDownloader, InvalidCertificateFails) {
   setup.downloader->start();
   ASSERT_TRUE(setup.log.WaitForFinal());
   setup.Destroy();
-  EXPECT_EQ(setup.log.EventCodes(), (std::vector<int>{START, FAIL}));
+  // The failure is told for what it is: the host's certificate is not trusted.
+  ASSERT_EQ(setup.log.EventCodes(), (std::vector<int>{START, DL_CODE_TRUST_FAILURE, FAIL}));
+  EXPECT_EQ(setup.log.Events()[1].value, DL_TRUST_UNTRUSTED);
+  EXPECT_EQ(setup.log.Events()[1].text, L"127.0.0.1");
   EXPECT_FALSE(fs::exists(setup.savePath));
   EXPECT_TRUE(server.AccessLog().empty());
 }

@@ -441,14 +441,19 @@ TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
   test::NginxServer plain;
   test::NginxServer untrusted({.tls = true});
   untrusted.AddFile("/setup.exe", PatternBytes(4096));
+  const std::vector<int> plainRuns{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_FAIL};
+  // A refused certificate is told for what it is before each failure.
+  const std::vector<int> refusedRuns{DL_CODE_START, DL_CODE_TRUST_FAILURE, DL_CODE_FAIL,
+                                     DL_CODE_START, DL_CODE_TRUST_FAILURE, DL_CODE_FAIL};
   struct Case {
     const char* name;
     std::string url;
     bool curlReady;
+    std::vector<int> codes;
   } cases[] = {
-      {"404 on the probe", plain.Url("/missing/setup.exe"), true},
-      {"a certificate nobody trusts", untrusted.Url("/setup.exe"), true},
-      {"libcurl not initialised", plain.Url("/missing/setup.exe"), false},
+      {"404 on the probe", plain.Url("/missing/setup.exe"), true, plainRuns},
+      {"a certificate nobody trusts", untrusted.Url("/setup.exe"), true, refusedRuns},
+      {"libcurl not initialised", plain.Url("/missing/setup.exe"), false, plainRuns},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -459,16 +464,20 @@ TEST_F(MtCurlDownloaderTest, ProbeFailureEndsTheRunAtOnce) {
 
     Start(c.url);
     // The restarted run ends with the second DL_CODE_FAIL.
-    const auto reports = recorder_->WaitUntil(
-        [](const std::vector<Report>& reports) { return Codes(reports).size() >= 4; });
+    const auto reports = recorder_->WaitUntil([&c](const std::vector<Report>& reports) {
+      return Codes(reports).size() >= c.codes.size();
+    });
     downloader_.reset();
 
-    EXPECT_EQ(Codes(reports),
-              (std::vector<int>{DL_CODE_START, DL_CODE_FAIL, DL_CODE_START, DL_CODE_FAIL}));
+    EXPECT_EQ(Codes(reports), c.codes);
     for (const auto& report : reports) {
       if (report.code == DL_CODE_FAIL) {
         EXPECT_EQ(report.value, 0.0);
         EXPECT_EQ(report.text, L"LibCurl");
+      }
+      if (report.code == DL_CODE_TRUST_FAILURE) {
+        EXPECT_EQ(report.value, DL_TRUST_UNTRUSTED);
+        EXPECT_EQ(report.text, L"127.0.0.1");
       }
     }
     ExpectNoPartFiles();
