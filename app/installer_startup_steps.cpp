@@ -7,11 +7,10 @@
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
 #include "app/unattended_install.h"
+#include "app/window_module.h"
 #include "download/curl_client.h"
 #include "platform/crash_hook.h"
 #include "platform/text_encoding.h"
-#include "platform/x11_windows.h"
-#include "ui/main_wnd.h"
 
 void InstallerStartupSteps::InstallCrashFilter() {
   platform::InstallCrashHook(&OnUnhandledException);
@@ -53,10 +52,17 @@ void InstallerStartupSteps::SayAnotherInstanceRuns() {
 
 InstallerStartupSteps::InstallerStartupSteps() = default;
 
-InstallerStartupSteps::~InstallerStartupSteps() = default;
+InstallerStartupSteps::~InstallerStartupSteps() {
+  DestroyMainWindow();
+}
 
 bool InstallerStartupSteps::PrepareSkin() {
-  if (platform::UseX11Windows())
+  api_ = WindowModule::Instance().Api();
+  if (!api_) {
+    std::fprintf(stderr, "quorvane-setup: %s\n", WindowModule::Instance().Problem().c_str());
+    return false;
+  }
+  if (api_->useDisplay())
     return true;
   std::fprintf(stderr,
                "quorvane-setup: the installer window needs an X display (set DISPLAY to one "
@@ -66,34 +72,38 @@ bool InstallerStartupSteps::PrepareSkin() {
 
 bool InstallerStartupSteps::CreateMainWindow() {
   InstallerSettings& settings = InstallerSettings::Instance();
-  MainWndSettings options;
-  options.downloadUrl = settings.DownloadUrl;
+  const std::wstring abValue = settings.GetAbValue();
+  const PipelineOptions pipeline = settings.Pipeline();
+  QuorvaneMainWindowOptions options = {};
+  options.downloadUrl = settings.DownloadUrl.c_str();
   options.downloadScale = settings.DownloadScale;
   options.isCheckNet = settings.IsCheckNet;
   options.installNew = settings.InstallNew;
-  options.abValue = settings.GetAbValue();
+  options.abValue = abValue.c_str();
   options.language = settings.Language;
-  options.agreementUrl = settings.AgreementUrl;
-  options.installDir = settings.InstallDir;
+  options.agreementUrl = settings.AgreementUrl.c_str();
+  options.installDir = settings.InstallDir.c_str();
   options.languageApplied = [](int index) { InstallerSettings::Instance().Language = index; };
-  options.pipeline = settings.Pipeline();
-  window_ = std::make_unique<CMainWnd>(std::move(options));
-  if (window_->CreateMainWindow() != nullptr)
+  options.pipeline = &pipeline;
+  window_ = api_->createMainWindow(&options);
+  if (api_->created(window_))
     return true;
-  const std::wstring why = window_->CreationError();
+  const std::wstring why = api_->creationError(window_);
   std::fprintf(stderr, "quorvane-setup: the installer window cannot be shown: %s\n",
                why.empty() ? "the window system refused it" : platform::WideToUtf8(why).c_str());
   return false;
 }
 
 void InstallerStartupSteps::CenterMainWindow() {
-  window_->CenterWindow();
+  api_->centerWindow(window_);
 }
 
 void InstallerStartupSteps::RunMainWindowModal() {
-  window_->ShowModal();
+  api_->runModal(window_);
 }
 
 void InstallerStartupSteps::DestroyMainWindow() {
-  window_.reset();
+  if (window_)
+    api_->destroyMainWindow(window_);
+  window_ = nullptr;
 }

@@ -1,11 +1,10 @@
 // The real start-up steps of the installer process.
 #pragma once
 
-#include <memory>
-
 #include "app/installer_entry.h"
 
-class CMainWnd;
+struct QuorvaneMainWindow;
+struct QuorvaneWindowApi;
 
 class InstallerStartupSteps : public StartupSteps {
  public:
@@ -17,8 +16,9 @@ class InstallerStartupSteps : public StartupSteps {
   InstallerStartupSteps();
   ~InstallerStartupSteps() override;
 
-  // The window goes on the X display named by DISPLAY; without one, it says that a display
-  // (or -silent=true) is needed.
+  // The window goes on the X display named by DISPLAY, drawn by the window module; without
+  // the module's libraries or a display, it says what is missing (or that -silent=true
+  // needs neither).
   bool PrepareSkin() override;
   bool CreateMainWindow() override;
   void CenterMainWindow() override;
@@ -28,5 +28,6 @@ class InstallerStartupSteps : public StartupSteps {
   void SayAnotherInstanceRuns() override;
 
  private:
-  std::unique_ptr<CMainWnd> window_;
+  const QuorvaneWindowApi* api_ = nullptr;
+  QuorvaneMainWindow* window_ = nullptr;
 };

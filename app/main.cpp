@@ -6,8 +6,8 @@
 #include "app/installer_entry.h"
 #include "app/installer_settings.h"
 #include "app/installer_startup_steps.h"
+#include "app/window_module.h"
 #include "platform/text_encoding.h"
-#include "skin/core/font_preload.h"
 
 namespace {
 
@@ -25,12 +25,15 @@ int main(int argc, char** argv) {
   }
   // The window's first frame waits for fontconfig's first load; start it now, so it runs
   // while the process sets up the rest and connects to the display. Without a display there
-  // will be no window to draw.
+  // will be no window to draw; without the window module's libraries, the start-up steps
+  // say so later.
   InstallerSettings asked = g_settings;
   asked.ParseCommandLine(commandLine);
   const char* display = std::getenv("DISPLAY");
-  if (!asked.Silent && display != nullptr && *display != '\0')
-    SkinUI::PreloadFonts();
+  if (!asked.Silent && display != nullptr && *display != '\0') {
+    if (const QuorvaneWindowApi* window = WindowModule::Instance().Api())
+      window->preloadFonts();
+  }
   InstallerStartupSteps steps;
   return RunInstaller(g_settings, commandLine, steps);
 }

@@ -29,12 +29,23 @@ function(quorvane_pack_skin target)
   add_custom_target(${target} DEPENDS "${arg_OUTPUT}")
 endfunction()
 
-# quorvane_embed_resource(<target> TYPE <type> ID <id> FILE <file> [DEPENDS <targets>...])
+# quorvane_embed_resource(<target> TYPE <type> ID <id> FILE <file> [INCBIN]
+#                         [DEPENDS <targets>...])
 # Builds FILE into the executable <target> as the resource (TYPE, ID): the file becomes a
-# generated source holding its bytes, compiled into that executable.
+# generated source holding its bytes, compiled into that executable. With INCBIN the
+# assembler reads the file itself while compiling, which suits large files the build makes.
 function(quorvane_embed_resource target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TYPE;ID;FILE" "DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "INCBIN" "TYPE;ID;FILE" "DEPENDS")
   set(source "${CMAKE_CURRENT_BINARY_DIR}/embedded/${target}_${arg_TYPE}_${arg_ID}.cpp")
+  if(arg_INCBIN)
+    set(symbol "quorvane_resource_${arg_TYPE}_${arg_ID}")
+    set(file "${arg_FILE}")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/embed_incbin.cpp.in" "${source}" @ONLY)
+    set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${arg_FILE}")
+    target_sources(${target} PRIVATE "${source}")
+    add_dependencies(${target} ${arg_DEPENDS})
+    return()
+  endif()
   add_custom_command(
     OUTPUT "${source}"
     COMMAND ${CMAKE_COMMAND} "-DINPUT=${arg_FILE}" "-DOUTPUT=${source}" "-DTYPE=${arg_TYPE}"

@@ -43,6 +43,11 @@ class WindowBackend {
   // Shows `dirty` (client coordinates) of `surface`, the window's back buffer of client size.
   // Only that area changed since the last call.
   virtual void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) = 0;
+  // A window's back buffer: an image surface of `size` (CAIRO_FORMAT_ARGB32) that frees
+  // itself, or null when it cannot be made (MakeBackBuffer, platform/surface_ptr.h); and the
+  // end of drawing into one. The backends draw, so the shared code needs no cairo.
+  virtual std::shared_ptr<cairo_surface_t> CreateSurface(Size size) = 0;
+  virtual void FinishDrawing(cairo_surface_t* surface) = 0;
   // The usable part of the screen nearest to `rect`, in screen coordinates.
   virtual Rect WorkArea(const Rect& rect) = 0;
   // The size of the display's default screen; none without a display.

@@ -133,6 +133,14 @@ void HeadlessBackend::SetClipboardText(const std::wstring& text) {
   clipboard_ = text;
 }
 
+std::shared_ptr<cairo_surface_t> HeadlessBackend::CreateSurface(Size size) {
+  return MakeBackBuffer(size);
+}
+
+void HeadlessBackend::FinishDrawing(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+}
+
 void HeadlessBackend::Present(HWND window, cairo_surface_t* surface, const Rect& dirty) {
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);

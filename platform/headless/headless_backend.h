@@ -42,6 +42,8 @@ class HeadlessBackend : public WindowBackend {
   std::wstring ClipboardText() override;
   void SetClipboardText(const std::wstring& text) override;
   void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) override;
+  std::shared_ptr<cairo_surface_t> CreateSurface(Size size) override;
+  void FinishDrawing(cairo_surface_t* surface) override;
   Rect WorkArea(const Rect& rect) override;
   // No display: the screen the tests chose is not a display to report.
   std::optional<Size> DisplaySize() override { return std::nullopt; }

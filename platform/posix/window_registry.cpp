@@ -2,6 +2,15 @@
 
 namespace platform {
 
+bool WindowRecord::EnsureBackBuffer() {
+  const Size size = ClientSize();
+  if (backBuffer && backBufferSize == size)
+    return true;
+  backBuffer = CurrentWindowBackend()->CreateSurface(size);
+  backBufferSize = size;
+  return backBuffer != nullptr;
+}
+
 WindowRegistry& WindowRegistry::Instance() {
   static WindowRegistry registry;
   return registry;

@@ -12,7 +12,6 @@
 
 #include "platform/geometry.h"
 #include "platform/posix/thread_queue.h"
-#include "platform/surface_ptr.h"
 #include "platform/window_backend.h"
 #include "platform/window_system.h"
 
@@ -32,7 +31,9 @@ struct WindowRecord {
   bool destroying = false;
   Rect invalid;             // client coordinates
   uint64_t paintCount = 0;  // BeginPaint calls, to see whether a paint message was answered
-  SurfacePtr backBuffer;    // client size; made at the first paint after a resize
+  // Client size; made by the backend at the first paint after a resize.
+  std::shared_ptr<cairo_surface_t> backBuffer;
+  Size backBufferSize;
   WindowState state = WindowState::kNormal;
   bool maximizedBeforeMinimize = false;
   Rect restoreRect;  // the rectangle before the window was maximised
@@ -40,6 +41,8 @@ struct WindowRecord {
   std::set<uint32_t> externalMessages;  // what other programs may send it
 
   Size ClientSize() const { return {rect.Width(), rect.Height()}; }
+  // Makes the back buffer when there is none of the client size; false when it cannot.
+  bool EnsureBackBuffer();
   Rect ClientRect() const { return {0, 0, rect.Width(), rect.Height()}; }
 };
 

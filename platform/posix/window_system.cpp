@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/embedded_resource.h"
-
 #include "platform/posix/input_routing.h"
 #include "platform/posix/moved_window.h"
 #include "platform/posix/thread_queue.h"
@@ -418,87 +416,10 @@ bool HasCompositor() {
   return backend && backend->HasCompositor();
 }
 
-bool UpdateLayeredWindow(HWND window, cairo_surface_t* surface) {
-  std::shared_ptr<WindowRecord> record = Own(window);
-  if (!record || record->destroying || record->kind != WindowKind::kShadow || !surface ||
-      cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
-    return false;
-  const Size size = record->ClientSize();
-  if (cairo_image_surface_get_width(surface) != size.cx ||
-      cairo_image_surface_get_height(surface) != size.cy)
-    return false;
-  // Kept as the back buffer, so that a lost area is painted again from it.
-  cairo_surface_t* buffer = record->backBuffer.get();
-  if (!buffer || cairo_image_surface_get_width(buffer) != size.cx ||
-      cairo_image_surface_get_height(buffer) != size.cy) {
-    record->backBuffer.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy));
-    buffer = record->backBuffer.get();
-  }
-  cairo_t* cr = cairo_create(buffer);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(buffer);
-  if (record->visible && size.cx > 0 && size.cy > 0)
-    CurrentWindowBackend()->Present(window, buffer, record->ClientRect());
-  return true;
-}
-
 void SetWindowIcon(HWND window, const IconImage& icon) {
   const size_t pixels = static_cast<size_t>(std::max(icon.width, 0)) * std::max(icon.height, 0);
   if (Own(window) && pixels > 0 && icon.argb.size() == pixels)
     CurrentWindowBackend()->SetIcon(window, icon);
-}
-
-std::optional<IconImage> LoadIconResource(int id) {
-  std::span<const std::byte> bytes = FindEmbeddedResource("ICON", id);
-  if (bytes.empty())
-    return std::nullopt;
-  struct Reader {
-    std::span<const std::byte> rest;
-    static cairo_status_t Read(void* closure, unsigned char* data, unsigned int length) {
-      auto* reader = static_cast<Reader*>(closure);
-      if (length > reader->rest.size())
-        return CAIRO_STATUS_READ_ERROR;
-      std::memcpy(data, reader->rest.data(), length);
-      reader->rest = reader->rest.subspan(length);
-      return CAIRO_STATUS_SUCCESS;
-    }
-  } reader{bytes};
-  SurfacePtr image(cairo_image_surface_create_from_png_stream(&Reader::Read, &reader));
-  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
-    return std::nullopt;
-  // The PNG's straight alpha is what window icons take; cairo hands it premultiplied.
-  SurfacePtr argb(cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                             cairo_image_surface_get_width(image.get()),
-                                             cairo_image_surface_get_height(image.get())));
-  cairo_t* cr = cairo_create(argb.get());
-  cairo_set_source_surface(cr, image.get(), 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(argb.get());
-  IconImage icon;
-  icon.width = cairo_image_surface_get_width(argb.get());
-  icon.height = cairo_image_surface_get_height(argb.get());
-  const int stride = cairo_image_surface_get_stride(argb.get());
-  const unsigned char* data = cairo_image_surface_get_data(argb.get());
-  icon.argb.reserve(static_cast<size_t>(icon.width) * icon.height);
-  for (int y = 0; y < icon.height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
-    for (int x = 0; x < icon.width; ++x) {
-      const uint32_t pixel = row[x];
-      const uint32_t alpha = pixel >> 24;
-      auto channel = [&](int shift) -> uint32_t {
-        const uint32_t value = (pixel >> shift) & 0xFF;
-        return alpha == 0 ? 0 : std::min<uint32_t>(255, (value * 255 + alpha / 2) / alpha);
-      };
-      icon.argb.push_back((alpha << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0));
-    }
-  }
-  return icon;
 }
 
 void AllowExternalMessage(HWND window, uint32_t message) {
@@ -515,18 +436,8 @@ void InvalidateRect(HWND window, const Rect* rect) {
 
 bool BeginPaint(HWND window, PaintContext& context) {
   std::shared_ptr<WindowRecord> record = Own(window);
-  if (!record)
+  if (!record || !record->EnsureBackBuffer())
     return false;
-  const Size size = record->ClientSize();
-  cairo_surface_t* buffer = record->backBuffer.get();
-  if (!buffer || cairo_image_surface_get_width(buffer) != size.cx ||
-      cairo_image_surface_get_height(buffer) != size.cy) {
-    record->backBuffer.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy));
-    if (cairo_surface_status(record->backBuffer.get()) != CAIRO_STATUS_SUCCESS) {
-      record->backBuffer.reset();
-      return false;
-    }
-  }
   context.surface = record->backBuffer.get();
   context.dirty = Rect::Intersection(record->invalid, record->ClientRect());
   record->invalid = {};
@@ -539,7 +450,7 @@ void EndPaint(HWND window, const PaintContext& context) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || !context.surface || context.surface != record->backBuffer.get())
     return;
-  cairo_surface_flush(context.surface);
+  CurrentWindowBackend()->FinishDrawing(context.surface);
   if (record->visible && !context.dirty.IsEmpty())
     CurrentWindowBackend()->Present(window, context.surface, context.dirty);
 }

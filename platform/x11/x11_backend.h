@@ -45,6 +45,8 @@ class X11Backend : public WindowBackend {
   std::wstring ClipboardText() override;
   void SetClipboardText(const std::wstring& text) override;
   void Present(HWND window, cairo_surface_t* surface, const Rect& dirty) override;
+  std::shared_ptr<cairo_surface_t> CreateSurface(Size size) override;
+  void FinishDrawing(cairo_surface_t* surface) override;
   Rect WorkArea(const Rect& rect) override;
   std::optional<Size> DisplaySize() override;
   bool HasCompositor() override;

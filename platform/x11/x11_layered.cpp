@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/surface_ptr.h"
 #include "platform/x11/x11_atoms.h"
 #include "platform/x11/x11_backend.h"
 
@@ -83,6 +84,14 @@ void X11Backend::SetRegion(HWND window, const std::optional<WindowRegion>& regio
                             static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
   }
   XFlush(display_);
+}
+
+std::shared_ptr<cairo_surface_t> X11Backend::CreateSurface(Size size) {
+  return MakeBackBuffer(size);
+}
+
+void X11Backend::FinishDrawing(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
 }
 
 void X11Backend::Present(HWND window, cairo_surface_t* surface, const Rect& dirty) {

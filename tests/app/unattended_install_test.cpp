@@ -19,6 +19,7 @@
 
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/hidden_libraries.h"
 #include "tests/support/lib/other_user.h"
 #include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
@@ -159,6 +160,37 @@ TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
   EXPECT_LT(second.err.find("DL_CODE_SUCCESS"), second.err.find("UNIST_CODE_SUCCESS"));
   EXPECT_TRUE(fs::exists(fs::path(folder) / "Quorvane.exe"));
   EXPECT_EQ(test::ReadFile(folder + "/left-by-user.txt"), "kept");
+}
+
+// A server or a container has none of the window libraries: the unattended mode installs
+// there all the same, and asking for the window gives one line that names every missing
+// library and the way without them.
+TEST_F(UnattendedInstall, InstallsWhereNoWindowLibraryExists) {
+  const std::vector<std::string>& hidden = test::WindowLibraries();
+  if (test::WithoutLibraries(hidden, {"/bin/true"}).empty())
+    GTEST_SKIP() << "this machine makes no mount namespace (unshare -rm), so nothing is hidden";
+  std::string url = Serve(test::PackageFromProgram("demo-package"));
+  std::string folder = target_ / "Vaelquist";
+
+  auto installed =
+      test::RunProgram(test::WithoutLibraries(hidden, Argv(url, folder, {})), Environment());
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "Quorvane.exe"));
+  EXPECT_TRUE(installed.out.ends_with("Installed Vaelquist in " + folder + "\n")) << installed.out;
+
+  std::map<std::string, std::string> env = Environment();
+  env["DISPLAY"] = "";
+  auto window = test::RunProgram(test::WithoutLibraries(hidden, {test::BinPath("quorvane-setup"),
+                                                                 "-isenableappanalytics=false"}),
+                                 env);
+  EXPECT_EQ(window.exitCode, 1) << window.err;
+  std::string line;
+  for (std::istringstream lines(window.err); std::getline(lines, line);) {
+    if (line.starts_with("quorvane-setup: ") && line.find("-silent=true") != std::string::npos)
+      break;
+  }
+  for (const std::string& library : hidden)
+    EXPECT_NE(line.find(library), std::string::npos) << library << " in: " << window.err;
 }
 
 // After su or sudo -i the environment may still name the first user's runtime folder, or
