@@ -43,7 +43,8 @@ class MTRunMode {
   bool WholeStream() const;
 
  private:
-  struct Value {
+  // Aligned to its size: clang with an older libstdc++ otherwise calls libatomic for it.
+  struct alignas(2) Value {
     Phase phase = Phase::kRanges;
     bool afresh = false;
   };

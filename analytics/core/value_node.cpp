@@ -1,10 +1,10 @@
 #include "analytics/core/value_node.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
 #include "analytics/core/object_node.h"
+#include "platform/number_text.h"
 
 namespace analytics_core::utils {
 namespace {
@@ -12,10 +12,7 @@ namespace {
 // What a default-formatted output stream writes for a double (printf's "%g"), but
 // independent of the process locale, so a decimal comma never breaks the JSON.
 void WriteNumber(double value, std::string& out) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  out.append(buffer, result.ptr);
+  out += platform::FormatDouble(value);
 }
 
 void WriteDateTime(const ValueNode::DateTimeValue& value, std::string& out) {

@@ -1,9 +1,13 @@
 #include "platform/number_text.h"
 
-#include <charconv>
+#include <locale.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 #include <string>
-#include <system_error>
 
 namespace platform {
 namespace {
@@ -29,6 +33,13 @@ size_t SkipDigits(std::wstring_view text, size_t i) {
   while (i < text.size() && IsDigit(text[i]))
     ++i;
   return i;
+}
+
+// The "C" locale, for reading and writing numbers whatever locale the process has set (the
+// floating-point std::from_chars and std::to_chars are missing from older C++ runtimes).
+locale_t ClassicLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return locale;
 }
 
 }  // namespace
@@ -78,11 +89,23 @@ std::optional<double> ParseLeadingDouble(std::wstring_view text) {
   ascii.reserve(end - start);
   for (size_t i = start; i < end; ++i)
     ascii.push_back(static_cast<char>(text[i]));
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-  if (ec != std::errc() || ptr != ascii.data() + ascii.size())
+  char* parsed = nullptr;
+  errno = 0;
+  const double value = strtod_l(ascii.c_str(), &parsed, ClassicLocale());
+  // Out of range: too large, or so small that it reads as zero.
+  if (errno == ERANGE && (std::isinf(value) || value == 0))
+    return std::nullopt;
+  if (parsed != ascii.c_str() + ascii.size())
     return std::nullopt;
   return negative ? -value : value;
+}
+
+std::string FormatDouble(double value) {
+  const locale_t previous = uselocale(ClassicLocale());
+  char buffer[64];
+  const int length = std::snprintf(buffer, sizeof buffer, "%g", value);
+  uselocale(previous);
+  return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 }  // namespace platform

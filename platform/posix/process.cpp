@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +24,33 @@
 
 extern char** environ;
 
+#if !__GLIBC_PREREQ(2, 34)
+// Built against an older glibc (the portable build): the glibc the program runs on may still
+// have it, and a weak reference finds it there.
+extern "C" int posix_spawn_file_actions_addclosefrom_np(posix_spawn_file_actions_t* actions,
+                                                        int from) __attribute__((weak));
+#endif
+
 namespace platform {
 namespace {
+
+#if !__GLIBC_PREREQ(2, 34)
+// The descriptors the process has open now, from /proc/self/fd.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> descriptors;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir)
+    return descriptors;
+  while (const dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end != entry->d_name && *end == '\0' && fd != dirfd(dir))
+      descriptors.push_back(static_cast<int>(fd));
+  }
+  closedir(dir);
+  return descriptors;
+}
+#endif
 
 // posix_spawn's attribute and file-action objects, destroyed on every path.
 class SpawnSetup {
@@ -67,8 +94,25 @@ class SpawnSetup {
       if (error)
         return error;
     }
-    // Whatever else the parent has open, close-on-exec or not, stays out of the child.
+    return CloseTheRest();
+  }
+
+  // Whatever else the parent has open, close-on-exec or not, stays out of the child.
+  int CloseTheRest() {
+#if __GLIBC_PREREQ(2, 34)
     return posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+#else
+    if (posix_spawn_file_actions_addclosefrom_np)
+      return posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    // An older glibc: each descriptor open now (the child ignores one closed meanwhile).
+    for (int fd : OpenDescriptors()) {
+      if (fd < 3)
+        continue;
+      if (int error = posix_spawn_file_actions_addclose(&actions_, fd))
+        return error;
+    }
+    return 0;
+#endif
   }
 
   int ChangeFolder(const std::string& folder) {

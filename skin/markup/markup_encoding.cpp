@@ -14,8 +14,9 @@ constexpr wchar_t kReplacement = 0xFFFD;
 
 MarkupText Allocate(std::size_t capacity) {
   MarkupText text;
-  // Every character is written before it is read, so the buffer needs no zeroing.
-  text.chars = std::make_unique_for_overwrite<wchar_t[]>(capacity + 1);
+  // Every character is written before it is read, so the buffer needs no zeroing (what
+  // std::make_unique_for_overwrite does, which older C++ runtimes lack).
+  text.chars.reset(new wchar_t[capacity + 1]);
   return text;
 }
 

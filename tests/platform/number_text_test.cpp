@@ -45,10 +45,24 @@ TEST(NumberText, DoubleReadsDecimalFormsOnly) {
       {L"nan", std::nullopt},
       {L"inf", std::nullopt},
       {L"1e999", std::nullopt},
+      {L"1e-400", std::nullopt},  // reads as zero: out of range too
+      {L"1e-310", 1e-310},        // subnormal, but a double
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::ParseLeadingDouble(c.text), c.expected) << c.text;
   }
+}
+
+TEST(NumberText, DoubleWritesLikePrintfG) {
+  struct Case {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {0.7, "0.7"},    {-1.5, "-1.5"},           {100, "100"},       {0, "0"},
+      {1e-5, "1e-05"}, {1234567, "1.23457e+06"}, {0.1 + 0.2, "0.3"}, {123456, "123456"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::FormatDouble(c.value), c.expected) << c.value;
 }
 
 }  // namespace
