@@ -22,6 +22,7 @@
 
 #include "tests/servers/nginx_server.h"
 #include "tests/skin/skin_program_env.h"
+#include "tests/support/lib/picture.h"
 #include "tests/support/lib/served_package.h"
 #include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
@@ -29,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::Picture;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPatience = std::chrono::seconds(40);
@@ -52,59 +54,6 @@ struct Rect {
 struct Geometry {
   std::string id;
   int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A decoded PNG (cairo's 32-bit pixels); empty when the file does not decode.
-class Picture {
- public:
-  explicit Picture(const std::string& path)
-      : surface_(cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy) {
-    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
-      surface_.reset();
-  }
-
-  bool Valid() const { return surface_ != nullptr; }
-  int Width() const { return Valid() ? cairo_image_surface_get_width(surface_.get()) : 0; }
-  int Height() const { return Valid() ? cairo_image_surface_get_height(surface_.get()) : 0; }
-
-  uint32_t At(int x, int y) const {
-    const unsigned char* data = cairo_image_surface_get_data(surface_.get());
-    const int stride = cairo_image_surface_get_stride(surface_.get());
-    return reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF;
-  }
-
-  // Pixels (of the common area) that differ clearly in some colour channel.
-  int DifferingPixels(const Picture& other) const {
-    int count = 0;
-    for (int y = 0; y < std::min(Height(), other.Height()); ++y) {
-      for (int x = 0; x < std::min(Width(), other.Width()); ++x) {
-        const uint32_t a = At(x, y), b = other.At(x, y);
-        for (int shift : {0, 8, 16}) {
-          if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 40) {
-            ++count;
-            break;
-          }
-        }
-      }
-    }
-    return count;
-  }
-
-  // Share of pixels darker than a dim grey.
-  double DarkShare() const {
-    int dark = 0;
-    for (int y = 0; y < Height(); ++y) {
-      for (int x = 0; x < Width(); ++x) {
-        const uint32_t p = At(x, y);
-        if (((p >> 16) & 0xFF) < 48 && ((p >> 8) & 0xFF) < 48 && (p & 0xFF) < 48)
-          ++dark;
-      }
-    }
-    return Width() * Height() == 0 ? 1.0 : double(dark) / (Width() * Height());
-  }
-
- private:
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
 };
 
 // The rectangles of the named controls of a skin page, as the skin previewer lays them
