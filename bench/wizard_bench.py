@@ -2,6 +2,7 @@
 """The installer's wizard on a real X server: first frame, peak memory and CPU while downloading.
 
   bench/wizard_bench.py [--bin build/release/bin] [--runs 5] [--frame-runs 15]
+                       [--portable build/portable/quorvane-setup]
 
 Starts its own Xvfb (black root) and nginx on 127.0.0.1, serving the demo package padded with
 zeros to the sizes below, and measures `quorvane-setup` in window mode:
@@ -320,13 +321,15 @@ def median_text(values, unit, digits=1):
             f"(min {min(values):.{digits}f}, max {max(values):.{digits}f})")
 
 
-def bench_first_frame(bin_dir, display, probe, server, runs):
+def bench_first_frame(bin_dir, display, probe, server, runs, portable=None):
     env = dict(os.environ, DISPLAY=display)
     installer = Installer(bin_dir, display, [f"-downloadurl={server.url(1, 'fast')}"])
     try:
-        wizard, view, message, client = [], [], [], []
+        wizard, other, view, message, client = [], [], [], [], []
         for _ in range(runs):  # interleaved, so a busy spell touches all alike
             wizard.append(first_frame_ms(installer.argv, installer.env, probe))
+            if portable:
+                other.append(first_frame_ms([portable] + installer.argv[1:], installer.env, probe))
             view.append(first_frame_ms([str(bin_dir / "quorvane-skinview"), "MainWnd.xml",
                                         "-show=true"], env, probe))
             message.append(first_frame_ms(["xmessage", "-center", "-bg", "#FEFEFE", "-fg",
@@ -339,6 +342,9 @@ def bench_first_frame(bin_dir, display, probe, server, runs):
     print(f"  xmessage -center {median_text(message, 'ms')}")
     print(f"  xdotool getdisplaygeometry (to its end) {median_text(client, 'ms')}")
     print(f"  ratio to xmessage {statistics.median(wizard) / statistics.median(message):.2f}")
+    if portable:
+        print(f"first frame: {portable} {median_text(other, 'ms')}")
+        print(f"  ratio to xmessage {statistics.median(other) / statistics.median(message):.2f}")
 
 
 def bench_memory(bin_dir, display, server, runs, controls):
@@ -382,6 +388,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--frame-runs", type=int, default=15)
     parser.add_argument("--only", choices=["frame", "memory", "cpu"])
+    parser.add_argument("--portable", help="another installer file (scripts/portable's) whose "
+                        "first frame is measured in the same run")
     args = parser.parse_args()
     bin_dir = pathlib.Path(args.bin).resolve()
     for program in ("quorvane-setup", "quorvane-skinview", "quorvane-fetch", "demo-package"):
@@ -399,7 +407,8 @@ def main():
             probe = Probe(display)
             controls = control_centres(bin_dir, 0)
             if args.only in (None, "frame"):
-                bench_first_frame(bin_dir, display, probe, server, args.frame_runs)
+                bench_first_frame(bin_dir, display, probe, server, args.frame_runs,
+                                  args.portable and str(pathlib.Path(args.portable).resolve()))
             if args.only in (None, "memory"):
                 bench_memory(bin_dir, display, server, args.runs, controls)
             if args.only in (None, "cpu"):

@@ -267,7 +267,7 @@ TEST_F(PortableFile, WithoutWindowLibrariesTheWindowSaysWhatIsMissing) {
   ASSERT_TRUE(display.Running()) << display.Error();
   FolderInRoot folder(minimal_);
   const auto result = test::RunProgram(
-      InRoot(minimal_,
+      InRoot(minimal_, folder,
              InstallerArgv(PlaceInstaller(folder), "http://127.0.0.1:9/software/579", folder, {})),
       Environment(folder, {{"DISPLAY", display.DisplayName()}}));
   EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
@@ -359,10 +359,11 @@ TEST_F(PortableFile, TheWindowDrawsItsFirstPageAsTheEverydayBuildDoes) {
   EXPECT_EQ(portable->Width(), everyday->Width());
   EXPECT_EQ(portable->Height(), everyday->Height());
   EXPECT_LT(portable->DarkShare(), 0.2);
-  // The same art and layout; the text may be placed a pixel apart by the older text stack.
+  // The same art, layout and text. The two text stacks draw alike today (no pixel apart);
+  // the margin is for a glyph's edge, while the five Chinese characters of the page drawn as
+  // boxes (no CJK font found) differ in about 600 pixels.
   const int differing = portable->DifferingPixels(*everyday);
-  EXPECT_LT(differing, kWindowWidth * kWindowHeight / 100)
-      << differing << " pixels differ; see " << shots;
+  EXPECT_LT(differing, 100) << differing << " pixels differ; see " << shots;
 }
 
 }  // namespace
