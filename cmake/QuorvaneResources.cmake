@@ -20,7 +20,7 @@ function(quorvane_pack_skin target)
     OUTPUT "${arg_OUTPUT}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${arg_OUTPUT}.tmp"
-    COMMAND ${QUORVANE_7Z} a -t7z -m0=lzma2 -ms=on -mx=9 -bso0 -bsp0 "${arg_OUTPUT}.tmp" .
+    COMMAND ${QUORVANE_7Z} a -t7z -m0=Copy -bso0 -bsp0 "${arg_OUTPUT}.tmp" .
     COMMAND ${CMAKE_COMMAND} -E rename "${arg_OUTPUT}.tmp" "${arg_OUTPUT}"
     WORKING_DIRECTORY "${arg_FOLDER}"
     DEPENDS ${files} "${manifest}"
