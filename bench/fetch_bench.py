@@ -40,7 +40,7 @@ import tempfile
 import threading
 import time
 
-CASES = ("stream", "checksum", "ranges", "drop", "resume", "endlag", "proxy", "fsync", "cuts")
+CASES = ("stream", "tls", "checksum", "ranges", "drop", "resume", "endlag", "proxy", "fsync", "cuts")
 TIMEOUT = 600  # seconds for any one command
 LOG_FORMAT = ("$msec\\t$status\\t$body_bytes_sent\\t$request_method\\t$request_uri\\t$http_range"
               "\\t$connection")
@@ -156,6 +156,14 @@ class Nginx:
         self.root, self.port = root, port
         self.log = os.path.join(root, "access.log")
         conf = os.path.join(root, "nginx.conf")
+        # The same files over TLS, with a certificate of its own (self.certificate).
+        self.tls_port = free_port()
+        self.certificate = os.path.join(root, "cert.pem")
+        key = os.path.join(root, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", self.certificate], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(conf, "w") as f:
             f.write(f"""
 worker_processes 2;
@@ -179,6 +187,12 @@ http {{
     location = /small-short {{ return 302 {small_target}; }}
     location = /status {{ stub_status; access_log off; }}
   }}
+  server {{
+    listen 127.0.0.1:{self.tls_port} ssl;
+    ssl_certificate {self.certificate};
+    ssl_certificate_key {key};
+    root {root}/www;
+  }}
 }}
 """)
         os.makedirs(os.path.join(root, "tmp"), exist_ok=True)
@@ -186,6 +200,7 @@ http {{
                                       "-g", "daemon off;"])
         wait_for_port(port, self.proc, "nginx")
         self.base = f"http://127.0.0.1:{port}"
+        self.tls_base = f"https://127.0.0.1:{self.tls_port}"
 
     def stop(self):
         stop(self.proc)
@@ -225,6 +240,20 @@ def case_stream(b):
     one = median_of(b.runs, lambda: [b.fetch, "-downloadtype=1", f"{b.base}/package.bin", b.out],
                     b.clean)
     line("stream", f"curl {curl[0]:.2f} s wall {curl[1]:.2f} s cpu; quorvane-fetch {one[0]:.2f} s "
+         f"wall {one[1]:.2f} s cpu; cpu ratio {one[1] / max(curl[1], 1e-9):.2f} (goal <= 1.3)",
+         curl[0] / one[0], 0.9, below=False)
+
+
+def case_tls(b):
+    """One stream over HTTPS (TLS 1.3 on loopback), both trusting the server's certificate."""
+    url = f"{b.nginx.tls_base}/package.bin"
+    # CURL_CA_BUNDLE decides before SSL_CERT_FILE, for both.
+    os.environ["CURL_CA_BUNDLE"] = os.environ["SSL_CERT_FILE"] = b.nginx.certificate
+    os.environ.pop("SSL_CERT_DIR", None)
+    curl = median_of(b.runs, lambda: ["curl", "-s", "--cacert", b.nginx.certificate, "-o", b.out,
+                                      url], b.clean)
+    one = median_of(b.runs, lambda: [b.fetch, "-downloadtype=1", url, b.out], b.clean)
+    line("tls", f"curl {curl[0]:.2f} s wall {curl[1]:.2f} s cpu; quorvane-fetch {one[0]:.2f} s "
          f"wall {one[1]:.2f} s cpu; cpu ratio {one[1] / max(curl[1], 1e-9):.2f} (goal <= 1.3)",
          curl[0] / one[0], 0.9, below=False)
 
@@ -792,9 +821,9 @@ def main():
 
         print(f"file: {args.size_mib} MiB on loopback nginx, median of {args.runs} runs; "
               f"load {os.getloadavg()[0]:.1f}", flush=True)
-        cases = {"stream": case_stream, "checksum": case_checksum, "ranges": case_ranges,
-                 "drop": case_drop, "resume": case_resume, "endlag": case_endlag,
-                 "proxy": case_proxy, "fsync": case_fsync, "cuts": case_cuts}
+        cases = {"stream": case_stream, "tls": case_tls, "checksum": case_checksum,
+                 "ranges": case_ranges, "drop": case_drop, "resume": case_resume,
+                 "endlag": case_endlag, "proxy": case_proxy, "fsync": case_fsync, "cuts": case_cuts}
         for name in CASES:
             if name in only:
                 try:
