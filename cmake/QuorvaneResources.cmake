@@ -4,8 +4,10 @@
 find_program(QUORVANE_7Z NAMES 7zz 7z 7za REQUIRED)
 
 # quorvane_pack_skin(<target> FOLDER <dir> OUTPUT <file.7z>)
-# Packs every file under FOLDER, named relative to it, into a solid LZMA2 archive; the
-# custom target <target> rebuilds it whenever a file there is added, removed or changed.
+# Packs every file under FOLDER, named relative to it, into a 7z archive that stores them
+# uncompressed (the PNGs hardly compress, and reading needs no decoding, so the window's first
+# frame comes sooner); the custom target <target> rebuilds it whenever a file there is added,
+# removed or changed.
 function(quorvane_pack_skin target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;OUTPUT" "")
   file(GLOB_RECURSE files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${arg_FOLDER}/*")
