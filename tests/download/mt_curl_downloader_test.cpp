@@ -780,6 +780,8 @@ TEST_F(MtCurlDownloaderTest, DestroyedRunIsResumedByTheNextDownloader) {
     std::this_thread::sleep_for(10ms);
   downloader_.reset();
   ASSERT_TRUE(std::filesystem::exists(savePath_ + ".resume"));
+  // What the parts hold now they hold at least when the next downloader measures them.
+  const int64_t kept[2] = {sizeOf(0), sizeOf(1)};
   recorder_ = std::make_shared<Recorder>();
 
   Start(server.Url(path));
@@ -792,10 +794,9 @@ TEST_F(MtCurlDownloaderTest, DestroyedRunIsResumedByTheNextDownloader) {
   EXPECT_FALSE(std::filesystem::exists(savePath_ + ".resume"));
   const auto log = server.WaitForAccessLog(4);
   ASSERT_EQ(log.size(), 4u);
-  int64_t sent = 0;
-  for (const auto& entry : log)
-    sent += entry.bodyBytes;
-  EXPECT_LE(static_cast<double>(sent) / static_cast<double>(kSize), 1.02);
+  // The first run's two answers cannot be bounded: what nginx had written into the sockets
+  // of the destroyed run when it ended is counted as sent but never reached its parts. The
+  // second run asks for no byte its parts already held, and is sent just that.
   for (const auto& entry : {log[2], log[3]}) {
     SCOPED_TRACE(entry.range);
     EXPECT_EQ(entry.status, 206);
@@ -805,7 +806,10 @@ TEST_F(MtCurlDownloaderTest, DestroyedRunIsResumedByTheNextDownloader) {
     ASSERT_TRUE(range);
     const bool first = range->first < kHalf;
     EXPECT_GT(range->first, first ? 0 : kHalf) << "resumed, not from the range's first byte";
+    EXPECT_GE(range->first - (first ? 0 : kHalf), kept[first ? 0 : 1])
+        << "asked again for bytes its part held";
     EXPECT_EQ(range->last, first ? kHalf - 1 : kSize - 1);
+    EXPECT_EQ(entry.bodyBytes, range->last - range->first + 1);
   }
 }
 
