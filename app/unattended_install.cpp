@@ -13,6 +13,7 @@
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/tls_trust.h"
+#include "session/interface_language_choice.h"
 #include "utils/stage_reporting.h"
 
 namespace {
@@ -74,6 +75,10 @@ int UnattendedInstall::Run() {
   platform::TerminationSignals signals([this](int signal) {
     Post({kSignalEvent, static_cast<double>(signal), L""});
   });
+  // The package speaks what the window would: the language asked for, else the earlier
+  // installation's, else the desktop's.
+  const std::wstring language = interface_language::LanguageCodeAt(interface_language::ChooseLanguage(
+      settings_.Language, records.HasExistingInstall() ? records.ExistingInstallDir() : L""));
   std::optional<DelayedLine> notice;
   {
     CDownloadInstaller pipeline(
@@ -83,7 +88,7 @@ int UnattendedInstall::Run() {
         settings_.Pipeline(), L"", L"", L"", true, true, true);
     pipeline.Init(settings_.DownloadUrl, records.ExistingInstallDir(),
                   records.OldUninstallerFor(installDir_), installDir_, true, true,
-                  records.ConsoleUserIsAdmin(), records.ProcessIsAdmin(), L"");
+                  records.ConsoleUserIsAdmin(), records.ProcessIsAdmin(), language);
     pipeline.Start();
     RunEvents(pipeline);
     notice.emplace(kWaitNoticeDelay, WaitingText(session_.Stage()));

@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/ini_file.h"
-#include "platform/locale_info.h"
 #include "platform/text_encoding.h"
 #include "platform/win_defs.h"
 #include "skin/archive/skin_resources.h"
@@ -21,31 +19,16 @@
 namespace interface_language {
 namespace {
 
-constexpr int kLanguageCount = static_cast<int>(kLanguageCodes.size());
-
-// System language identifiers and the table index each stands for.
-constexpr std::pair<uint16_t, int> kSystemLanguages[] = {
-    {1033, 0},  {1028, 2},  {1057, 3},  {1055, 4},  {1031, 5},  {1036, 6},  {1034, 7},
-    {2058, 7},  {3082, 7},  {4106, 7},  {5130, 7},  {6154, 7},  {7178, 7},  {8202, 7},
-    {9226, 7},  {10250, 7}, {11274, 7}, {12298, 7}, {13322, 7}, {14346, 7}, {15370, 7},
-    {16394, 7}, {17418, 7}, {18442, 7}, {19466, 7}, {20490, 7}, {1046, 8},  {1041, 9},
-    {1042, 10}, {1045, 11}, {1043, 12}, {2067, 12}, {1040, 13}};
-
 constexpr wchar_t kLowDiskSpaceFallback[] = L"磁盘空间不足，请至少保留1GB可用空间后再安装";
 
 // Wide enough for any one line a control shows.
 constexpr int kMeasureExtent = 9999;
 
-bool InTable(int index) {
-  return index >= 0 && index < kLanguageCount;
-}
-
 // The language's index: the code's when the table has it, else `index` (0 outside the table).
-int ChooseLanguage(int index, std::wstring_view codeName) {
+int LanguageToLoad(int index, std::wstring_view codeName) {
   if (!codeName.empty()) {
-    const auto found = std::find(kLanguageCodes.begin(), kLanguageCodes.end(), codeName);
-    if (found != kLanguageCodes.end())
-      return static_cast<int>(found - kLanguageCodes.begin());
+    if (const std::optional<int> found = LanguageIndexOfCode(codeName))
+      return *found;
   }
   return InTable(index) ? index : 0;
 }
@@ -82,30 +65,12 @@ std::optional<std::pair<int, std::wstring>> ReadItem(const Json::Value& item,
 
 }  // namespace
 
-std::wstring LanguageCodeAt(int index) {
-  if (!InTable(index))
-    return {};
-  return std::wstring(kLanguageCodes[static_cast<size_t>(index)]);
-}
-
-int LanguageIndexOfId(uint16_t languageId) {
-  for (const auto& [id, index] : kSystemLanguages) {
-    if (id == languageId)
-      return index;
-  }
-  return 0;
-}
-
-int LanguageFromSystem() {
-  return LanguageIndexOfId(platform::UiLanguageId());
-}
-
 int LoadLanguage(int index, std::wstring_view codeName) {
   std::string bytes;
   std::string error;
   if (!SkinUI::ReadResourceFile(kLanguageFile, bytes, error, kMaxLanguageFileSize) || bytes.empty())
     return 0;
-  const int result = ChooseLanguage(index, codeName);
+  const int result = LanguageToLoad(index, codeName);
   const std::optional<Json::Value> root = ParseLanguageFile(bytes);
   if (!root || !(root->isArray() || root->isObject()))
     return result;
@@ -115,17 +80,6 @@ int LoadLanguage(int index, std::wstring_view codeName) {
       SkinUI::AddLanguageString(entry->first, entry->second);
   }
   return result;
-}
-
-int LoadLanguageFromInstall(const std::wstring& installDir) {
-  std::wstring path = installDir;
-  if (!path.empty() && path.back() != L'/' && path.back() != L'\\')
-    path += L'/';
-  path += L"config.ini";
-  // At most 259 characters, as the code was always read into a path-sized buffer.
-  const std::wstring code =
-      platform::GetPrivateProfileString(path, L"Install", L"Language", L"en-US", 260);
-  return LoadLanguage(0, code);
 }
 
 void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name) {

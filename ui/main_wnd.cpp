@@ -134,8 +134,6 @@ void CMainWnd::InitWindow() {
   SetIcon(kIconResourceId);
   if (!FindControls())
     return;
-  if (languageCombo_ != nullptr)
-    InitLanguageCombo();
   platform::AllowExternalMessage(GetHWND(), WM_DOWNLOADER_STARTED);
 
   FitProductName(L"softNameLbl");
@@ -155,6 +153,7 @@ void CMainWnd::InitWindow() {
   InstallRecords& installRecords = session_->Records();
   installRecords.ReadInstallRecord();
   hasExistingInstall_ = installRecords.HasExistingInstall();
+  InitLanguage(hasExistingInstall_ ? installRecords.ExistingInstallDir() : std::wstring());
   installDirEdit_->SetText(DefaultInstallDir());
   CenterWindow();
   if (hasExistingInstall_)
@@ -236,7 +235,6 @@ void CMainWnd::StartProgram(const std::vector<std::wstring>& argv,
 
 void CMainWnd::RunExistingInstallationFlow() {
   const std::wstring existingDir = session_->Records().ExistingInstallDir();
-  LoadLanguageFromInstall(existingDir);
   if (settings_.installNew) {
     StartInstall(existingDir, true, true);
     return;
@@ -497,15 +495,17 @@ void CMainWnd::ShowProductRunning() {
   ShowDialog(kNoticeSkin, kProductRunningText, kTipCaption);
 }
 
-// The language asked for on the command line, else the system's.
-void CMainWnd::InitLanguageCombo() {
-  const int index =
-      settings_.language != -1 ? settings_.language : interface_language::LanguageFromSystem();
-  languageCombo_->SelectItem(index);  // its "itemselect" applies it
+// The language asked for on the command line, else the earlier installation's, else the
+// desktop's; the language box, when the skin has one, shows it.
+void CMainWnd::InitLanguage(const std::wstring& existingInstallDir) {
+  const int index = interface_language::ChooseLanguage(settings_.language, existingInstallDir);
+  if (languageCombo_ != nullptr)
+    languageCombo_->SelectItem(index);  // its "itemselect" applies it
   ApplyLanguage(index);
 }
 
 void CMainWnd::ApplyLanguage(int index) {
+  chosenLanguage_ = interface_language::InTable(index) ? index : 0;
   const int applied = interface_language::LoadLanguage(index, L"");
   GetManager().GetRoot()->NeedUpdate();
   for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"})
@@ -515,17 +515,10 @@ void CMainWnd::ApplyLanguage(int index) {
     settings_.languageApplied(applied);
 }
 
-// The language an earlier installation was made in.
-void CMainWnd::LoadLanguageFromInstall(const std::wstring& installDir) {
-  const int index = interface_language::LoadLanguageFromInstall(installDir);
-  GetManager().GetRoot()->NeedUpdate();
-  if (languageCombo_ != nullptr)
-    languageCombo_->SelectItem(index);
-}
-
+// What the package is told: the language box's choice, else the language chosen at start.
 std::wstring CMainWnd::SelectedLanguageCode() const {
-  return languageCombo_ != nullptr ? interface_language::LanguageCodeAt(languageCombo_->GetCurSel())
-                                   : std::wstring();
+  return interface_language::LanguageCodeAt(
+      languageCombo_ != nullptr ? languageCombo_->GetCurSel() : chosenLanguage_);
 }
 
 void CMainWnd::CloseWindow() {

@@ -131,9 +131,8 @@ class CMainWnd : public SkinUI::CSkinFrame {
   int ShowDialog(const wchar_t* skinFile, const wchar_t* text = nullptr,
                  const wchar_t* caption = nullptr);
   void ShowProductRunning();
-  void InitLanguageCombo();
+  void InitLanguage(const std::wstring& existingInstallDir);
   void ApplyLanguage(int index);
-  void LoadLanguageFromInstall(const std::wstring& installDir);
   std::wstring SelectedLanguageCode() const;
   void CloseWindow();
 
@@ -163,6 +162,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   SkinUI::CControlUI* softNameLbl_ = nullptr;
   SkinUI::CControlUI* installLogo_ = nullptr;
   SkinUI::CComboUI* languageCombo_ = nullptr;
+  int chosenLanguage_ = 0;  // the interface language's index
   SkinUI::CControlUI* tipLbl_ = nullptr;
   SkinUI::CProgressUI* installPrg_ = nullptr;
 

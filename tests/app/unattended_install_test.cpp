@@ -55,7 +55,12 @@ class UnattendedInstall : public testing::Test {
             {"XDG_DATA_HOME", home_ / "data"},
             {"XDG_RUNTIME_DIR", home_.Path()},
             {"TMPDIR", home_.Path()},
-            {"APPDATA", ""}};
+            {"APPDATA", ""},
+            // No desktop language unless a test sets one.
+            {"LANGUAGE", ""},
+            {"LC_ALL", ""},
+            {"LC_MESSAGES", ""},
+            {"LANG", ""}};
   }
   test::ProgramResult Install(const std::string& url, const std::string& folder,
                               std::vector<std::string> extra = {}) {
@@ -282,6 +287,41 @@ TEST_F(UnattendedInstall, ExitCodesTellWhatFailed) {
   auto refused = Install(url, "/proc/no-such-place/app");
   EXPECT_EQ(refused.exitCode, 5) << refused.out;
   EXPECT_NE(refused.out.find("Refused: invalid installation folder"), std::string::npos);
+}
+
+// The package is told the language the window would speak: the one asked for, else the
+// earlier installation's, else the desktop's.
+TEST_F(UnattendedInstall, ThePackageGetsTheChosenLanguage) {
+  std::string url = Serve(test::PackageFromProgram("status-child"));
+  std::string folder = target_ / "app";
+  const struct {
+    std::vector<std::string> extra;
+    const char* lang;
+    const char* recorded;  // the earlier installation's config.ini, or none
+    const char* packageSwitch;
+  } cases[] = {
+      {{}, "de_DE.UTF-8", nullptr, "-inslang=de-DE"},
+      {{}, "zh_CN.UTF-8", nullptr, "-inslang=zh-CN"},
+      {{"-language=9"}, "de_DE.UTF-8", nullptr, "-inslang=ja-JP"},
+      {{}, "de_DE.UTF-8", "fr-FR", "-inslang=fr-FR"},
+      {{"-language=9"}, "de_DE.UTF-8", "fr-FR", "-inslang=ja-JP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + (c.recorded ? c.recorded : "-"));
+    fs::remove_all(folder);
+    test::WriteFile(home_ / "config/KelToriSoft/registry.ini", "");
+    if (c.recorded) {
+      RecordDemoInstallation(folder);
+      test::WriteFile(folder + "/config.ini", std::string("[Install]\nLanguage=") + c.recorded + "\n");
+    }
+    ScriptPackage("write State=Success\\n\n");
+    std::map<std::string, std::string> env = Environment();
+    env["LANG"] = c.lang;
+    auto result = test::RunProgram(Argv(url, folder, c.extra), env);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::string argv = test::ReadFile(PackagePath() + ".argv");
+    EXPECT_NE(argv.find(std::string(c.packageSwitch) + "\n"), std::string::npos) << argv;
+  }
 }
 
 TEST_F(UnattendedInstall, FailedRemovalOfTheOldVersionStopsTheInstall) {

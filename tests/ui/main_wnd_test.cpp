@@ -285,7 +285,12 @@ class MainWindow : public testing::Test {
              {"XDG_CONFIG_HOME", home_ / "config"},
              {"XDG_DATA_HOME", home_ / "data"},
              {"TMPDIR", home_.Path()},
-             {"APPDATA", std::nullopt}}) {
+             {"APPDATA", std::nullopt},
+             // The desktop's language is set by the tests that need one.
+             {"LANGUAGE", std::nullopt},
+             {"LC_ALL", std::nullopt},
+             {"LC_MESSAGES", std::nullopt},
+             {"LANG", std::nullopt}}) {
       env_.push_back(std::make_unique<test::ScopedEnv>(name, value));
     }
   }
@@ -930,6 +935,31 @@ TEST_F(MainWindow, AfterTheInstallTheWindowComesForwardAndClosesWhenThePackageSa
   }
 }
 
+TEST_F(MainWindow, ThePackageSpeaksTheLanguageAskedForElseTheDesktops) {
+  const struct {
+    int asked;
+    const char* locale;
+    const char* packageSwitch;
+  } cases[] = {
+      {-1, "de_DE.UTF-8", "-inslang=de-DE"},
+      {-1, "zh_CN.UTF-8", "-inslang=zh-CN"},
+      {-1, "C", "-inslang=en-US"},
+      {9, "de_DE.UTF-8", "-inslang=ja-JP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    test::ScopedEnv locale("LANG", c.locale);
+    MainWndSettings settings = Settings(ServeScriptedPackage({"write State=Success\\n"}));
+    settings.language = c.asked;
+    Open(std::move(settings));
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForPage(3));
+    EXPECT_NE(PackageArgv().find(std::string(c.packageSwitch) + "\n"), std::string::npos)
+        << PackageArgv();
+    ForgetInstallation();
+  }
+}
+
 TEST_F(MainWindow, AnEarlierInstallationIsOfferedAnUpdateAtStart) {
   const struct {
     const wchar_t* answer;
@@ -1038,8 +1068,6 @@ class MainWindowLanguage : public MainWindow {
   void SetUp() override {
     MainWindow::SetUp();
     test::UseLanguageSkinArchive();
-    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
-      env_.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
     // It lacks some dialogs: a dialog whose skin is missing is not made, rather than ending
     // the test.
     previousHandler_ = SkinUI::WindowImplBase::SetSkinFailureHandler(
@@ -1057,7 +1085,7 @@ class MainWindowLanguage : public MainWindow {
   int skinFailures_ = 0;
 };
 
-TEST_F(MainWindowLanguage, TheCommandLineElseTheSystemChoosesTheLanguage) {
+TEST_F(MainWindowLanguage, TheCommandLineElseTheDesktopChoosesTheLanguage) {
   const struct {
     int asked;
     const char* locale;
@@ -1067,7 +1095,7 @@ TEST_F(MainWindowLanguage, TheCommandLineElseTheSystemChoosesTheLanguage) {
   } cases[] = {
       {5, "zh_CN.UTF-8", 5, L"Sprache:", "-inslang=de-DE"},
       {-1, "de_DE.UTF-8", 5, L"Sprache:", "-inslang=de-DE"},
-      {-1, "zh_CN.UTF-8", 0, L"Language:", "-inslang=en-US"},  // not in the map
+      {-1, "zh_CN.UTF-8", 1, L"语言：", "-inslang=zh-CN"},
       {-1, "ja_JP.UTF-8", 9, L"言語：", "-inslang=ja-JP"},
   };
   for (const auto& c : cases) {
@@ -1089,18 +1117,29 @@ TEST_F(MainWindowLanguage, TheCommandLineElseTheSystemChoosesTheLanguage) {
   }
 }
 
-TEST_F(MainWindowLanguage, AnEarlierInstallationsLanguageComesFirst) {
+TEST_F(MainWindowLanguage, AnEarlierInstallationsLanguageComesAfterTheCommandLine) {
   test::ScopedEnv locale("LANG", "de_DE.UTF-8");
   const std::string folder = target_ / "earlier";
   RecordInstallation(folder, "");
   test::WriteFile(folder + "/config.ini", "[Install]\nLanguage=ja-JP\n");
-  // This skin has no prompt to offer the update: its dialog cannot open, which counts as
-  // "open the software", and the installer closes.
-  Open(Settings(Serve("unused")));
-  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
-  EXPECT_EQ(skinFailures_, 1) << "the prompt";
-  EXPECT_EQ(SelectedLanguage(), 9);
-  EXPECT_EQ(SkinUI::GetLanguageString(101), L"言語：");
+  const struct {
+    int asked;
+    int chosen;
+    const wchar_t* languageLabel;
+  } cases[] = {{-1, 9, L"言語："}, {6, 6, L"Langue :"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const int failuresBefore = skinFailures_;
+    MainWndSettings settings = Settings(Serve("unused"));
+    settings.language = c.asked;
+    // This skin has no prompt to offer the update: its dialog cannot open, which counts as
+    // "open the software", and the installer closes.
+    Open(std::move(settings));
+    EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+    EXPECT_EQ(skinFailures_, failuresBefore + 1) << "the prompt";
+    EXPECT_EQ(SelectedLanguage(), c.chosen);
+    EXPECT_EQ(SkinUI::GetLanguageString(101), c.languageLabel);
+  }
 }
 
 }  // namespace
