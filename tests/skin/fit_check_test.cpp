@@ -136,14 +136,24 @@ TEST(FitCheckTest, RefusesABadCommandLine) {
   }
 }
 
-// A skin that does not build is no proof that everything fits.
-TEST(FitCheckTest, FailsWhenASkinDoesNotBuild) {
-  test::TempDir dir;
-  test::WriteFile(dir / "Broken.xml", "<Window><Label</Window>");
-  const test::ProgramResult result = CheckFit({"-folder=" + dir.Path()});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_NE(result.err.find("Broken.xml"), std::string::npos) << result.err;
+// A skin that does not build, or none at all, is no proof that everything fits.
+TEST(FitCheckTest, FailsWithoutSkinsThatBuild) {
+  const struct {
+    const char* file;
+    const char* content;
+    const char* error;
+  } cases[] = {
+      {"Broken.xml", "<Window><Label</Window>", "Broken.xml"},
+      {"notes.txt", "no skin here", "no skin"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::WriteFile(dir / c.file, c.content);
+    const test::ProgramResult result = CheckFit({"-folder=" + dir.Path()});
+    EXPECT_EQ(result.exitCode, 1) << c.file;
+    EXPECT_EQ(result.out, "") << c.file;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+  }
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ int CheckFit(const Options& options) {
               << '\n';
     return 1;
   }
+  if (skins->empty()) {
+    std::cerr << "quorvane-skinview: there is no skin to check\n";
+    return 1;
+  }
   platform::UseHeadlessWindows();
   const SkinView::FitCheckResult result = SkinView::CheckFit(*skins, std::cout);
   if (!result.error.empty()) {
