@@ -247,6 +247,11 @@ std::optional<std::wstring> GetLanguageString(int number) {
   return found->second;
 }
 
+void ClearLanguageStrings() {
+  std::lock_guard lock(State().mutex);
+  State().languageStrings.clear();
+}
+
 std::wstring ApplyLanguageTokens(std::wstring_view text) {
   std::wstring copy(text);
   if (copy.find(L'%') == std::wstring::npos)

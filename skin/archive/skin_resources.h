@@ -55,6 +55,8 @@ bool ReadResourceFile(std::wstring_view name, std::string& bytes, std::string& e
 // Stores (or replaces) the text of language string `number`.
 void AddLanguageString(int number, std::wstring_view text);
 std::optional<std::wstring> GetLanguageString(int number);
+// Forgets every language string, so that the texts of the next language loaded stand alone.
+void ClearLanguageStrings();
 
 // Replaces the language tokens "%{N}" in a control text by language string N ("%{}" is
 // number 0); a token without a string stays as written. After each "%" the search goes on

@@ -171,6 +171,19 @@ TEST_F(SkinResourcesTest, LanguageStringsAreReplacedAndLookedUp) {
   EXPECT_EQ(SkinUI::GetLanguageString(8), std::nullopt);
 }
 
+TEST_F(SkinResourcesTest, ClearingLanguageStringsLeavesTokensAsWritten) {
+  SkinUI::SetResourcePath(L"/opt/skin");
+  SkinUI::AddLanguageString(7, L"seven");
+  SkinUI::AddLanguageString(0, L"zero");
+  SkinUI::ClearLanguageStrings();
+  EXPECT_EQ(SkinUI::GetLanguageString(7), std::nullopt);
+  EXPECT_EQ(SkinUI::ApplyLanguageTokens(L"%{7} %{}"), L"%{7} %{}");
+  // Only the texts go: the resource settings stay.
+  EXPECT_EQ(SkinUI::GetResourcePath(), L"/opt/skin/");
+  SkinUI::AddLanguageString(7, L"sieben");
+  EXPECT_EQ(SkinUI::ApplyLanguageTokens(L"%{7}"), L"sieben");
+}
+
 TEST_F(SkinResourcesTest, LanguageTokensAreReplaced) {
   SkinUI::AddLanguageString(0, L"zero");
   SkinUI::AddLanguageString(7, L"seven");

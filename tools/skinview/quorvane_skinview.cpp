@@ -1,5 +1,6 @@
 // quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...]
 //                   [-png=OUT.png | -show=true]
+// quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]
 //
 // Builds a skin in a headless window as the installer would, paints it, optionally writes
 // the frame as a PNG and prints the control tree. With -show=true it opens the skin as a
@@ -7,9 +8,15 @@
 // Skins come from the archive built into this program (the installer's own), an archive
 // file or a folder. Exits 0 when shown, 1 when the skin does not build (or there is no
 // display to show it on), 2 for a bad command line or selection.
+//
+// With -checkfit it builds every skin of the archive or folder in every language of its
+// "language.json" and prints one line per text its control is too small for; it exits 1
+// when it printed any (or could not check), 0 when every text fits.
 #include <clocale>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +30,7 @@
 #include "skin/archive/skin_resources.h"
 #include "skin/core/font_preload.h"
 #include "skin/window/window_styles.h"
+#include "tools/skinview/fit_check.h"
 #include "tools/skinview/preview_frame.h"
 #include "tools/skinview/skin_preview.h"
 
@@ -30,7 +38,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...] "
-    "[-png=OUT.png | -show=true]\n";
+    "[-png=OUT.png | -show=true]\n"
+    "       quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]\n";
 
 struct Selection {
   std::wstring name;
@@ -44,6 +53,7 @@ struct Options {
   std::vector<Selection> selections;
   std::optional<std::string> png;
   bool show = false;
+  bool checkFit = false;
 };
 
 bool ParseSelection(const std::string& text, Selection& selection) {
@@ -77,14 +87,19 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.png = arg.substr(5);
     } else if (arg.starts_with("-show=")) {
       options.show = arg.substr(6) == "true";
+    } else if (arg == "-checkfit") {
+      options.checkFit = true;
     } else if (arg.starts_with("-")) {
       return false;
     } else {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 1 || (options.archive && options.folder) ||
-      (options.show && options.png))
+  if (options.archive && options.folder)
+    return false;
+  if (options.checkFit)
+    return positional.empty() && options.selections.empty() && !options.png && !options.show;
+  if (positional.size() != 1 || (options.show && options.png))
     return false;
   options.skin = platform::Utf8ToWide(positional[0]);
   return true;
@@ -151,6 +166,44 @@ int Show(const Options& options) {
   return 0;
 }
 
+// The skin documents of the folder, the archive file or the built-in archive.
+std::optional<std::vector<std::wstring>> SkinFiles(const Options& options) {
+  if (options.folder)
+    return SkinView::SkinFilesInFolder(*options.folder);
+  if (options.archive) {
+    std::ifstream file(*options.archive, std::ios::binary);
+    if (!file.is_open())
+      return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return SkinView::SkinFilesInArchive(std::move(bytes));
+  }
+  const auto bytes = platform::FindEmbeddedResource("ZIPRES", 147);
+  return SkinView::SkinFilesInArchive(
+      std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+int CheckFit(const Options& options) {
+  const std::optional<std::vector<std::wstring>> skins = SkinFiles(options);
+  if (!skins) {
+    std::cerr << "quorvane-skinview: cannot list the skins of "
+              << (options.folder ? *options.folder
+                                 : options.archive.value_or("the built-in archive"))
+              << '\n';
+    return 1;
+  }
+  if (skins->empty()) {
+    std::cerr << "quorvane-skinview: there is no skin to check\n";
+    return 1;
+  }
+  platform::UseHeadlessWindows();
+  const SkinView::FitCheckResult result = SkinView::CheckFit(*skins, std::cout);
+  if (!result.error.empty()) {
+    std::cerr << "quorvane-skinview: " << result.error << '\n';
+    return 1;
+  }
+  return result.clipped > 0 ? 1 : 0;
+}
+
 int Run(const Options& options) {
   // The fonts load while the display is opened and the skin read.
   SkinUI::PreloadFonts();
@@ -158,6 +211,8 @@ int Run(const Options& options) {
     std::cerr << "quorvane-skinview: no skin archive is built into this program\n";
     return 1;
   }
+  if (options.checkFit)
+    return CheckFit(options);
   if (options.show)
     return Show(options);
   platform::UseHeadlessWindows();
