@@ -91,7 +91,9 @@ void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name) {
   // Measured from the left edge, whatever the alignment.
   const uint32_t style = (label != nullptr ? label->GetTextStyle() : platform::kDtSingleLine) &
                          ~(platform::kDtCenter | platform::kDtRight);
-  const int padding = label != nullptr ? label->GetTextPadding().left : 0;
+  // Both margins: a button's face (the back button's) keeps its room right of the text too.
+  const int padding =
+      label != nullptr ? label->GetTextPadding().left + label->GetTextPadding().right : 0;
   SkinUI::Rect extent{0, 0, kMeasureExtent, kMeasureExtent};
   SkinUI::CRenderEngine::DrawText(manager.GetMeasureContext(), &manager, extent, control->GetText(),
                                   0, font, style | platform::kDtCalcRect);

@@ -28,7 +28,7 @@ inline constexpr int kLowDiskSpaceTextId = 104;
 int LoadLanguage(int index, std::wstring_view codeName);
 
 // Sets the named control's fixed width to its current text's width (after token
-// substitution) plus its left text padding; nothing when there is no such control.
+// substitution) plus its left and right text padding; nothing when there is no such control.
 void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name);
 
 // Language string 104, or the built-in Chinese text when the loaded language has none or

@@ -71,6 +71,9 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnInstallChecked(bool ok);
 
   int CurrentPage() const;
+  // The code of the language chosen in the language box, handed to the package; empty
+  // without a language box or a choice.
+  std::wstring SelectedLanguageCode() const;
 
   void Notify(SkinUI::TSkinNotify& msg) override;
   std::unique_ptr<SkinUI::CControlUI> CreateControl(std::wstring_view element) override;
@@ -133,7 +136,6 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void ShowProductRunning();
   void InitLanguage(const std::wstring& existingInstallDir);
   void ApplyLanguage(int index);
-  std::wstring SelectedLanguageCode() const;
   void CloseWindow();
 
   MainWndSettings settings_;

@@ -210,7 +210,7 @@ TEST_F(InterfaceLanguageTest, LowDiskSpaceTextFallsBackWhenTheLanguageHasNone) {
 }
 
 // After a language change a fitted control is as wide as its new text in its own font, plus
-// its left text padding; the window lays out with the new widths.
+// its text padding on both sides; the window lays out with the new widths.
 TEST_F(InterfaceLanguageTest, FitControlWidthFollowsTheLanguage) {
   ASSERT_TRUE(platform::UseHeadlessWindows({1280, 800}));
   test::UseLanguageSkinArchive();
@@ -220,6 +220,7 @@ TEST_F(InterfaceLanguageTest, FitControlWidthFollowsTheLanguage) {
   auto* label = dynamic_cast<SkinUI::CLabelUI*>(window.Find(L"lbLanguage"));
   ASSERT_NE(label, nullptr);
   ASSERT_EQ(label->GetTextPadding().left, 4);
+  label->SetTextPadding({4, 0, 7, 0});
 
   std::map<std::wstring, int> widths;
   for (const int index : {5, 9, 0, 6}) {
@@ -233,8 +234,8 @@ TEST_F(InterfaceLanguageTest, FitControlWidthFollowsTheLanguage) {
                                                              shown, label->GetFont())
                               .cx;
     EXPECT_GT(textWidth, 0);
-    EXPECT_EQ(label->GetFixedWidth(), textWidth + 4) << platform::WideToUtf8(shown);
-    EXPECT_EQ(label->GetPos().Width(), textWidth + 4) << platform::WideToUtf8(shown);
+    EXPECT_EQ(label->GetFixedWidth(), textWidth + 4 + 7) << platform::WideToUtf8(shown);
+    EXPECT_EQ(label->GetPos().Width(), textWidth + 4 + 7) << platform::WideToUtf8(shown);
     widths[shown] = label->GetFixedWidth();
   }
   EXPECT_EQ(widths.size(), 4u);

@@ -31,9 +31,13 @@
 #include "platform/window_system.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/controls/combo.h"
+#include "skin/controls/combo_drop_window.h"
+#include "skin/controls/combo_list.h"
+#include "skin/controls/label.h"
 #include "skin/controls/option.h"
 #include "skin/controls/progress.h"
 #include "skin/core/control.h"
+#include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
 #include "skin/markup/skin_builder.h"
 #include "tests/servers/collector.h"
@@ -344,9 +348,9 @@ class MainWindow : public testing::Test {
     return *window_;
   }
   CControlUI* Control(const wchar_t* name) { return window_->GetManager().FindControl(name); }
-  template <typename Control>
-  Control* ControlAs(const wchar_t* name) {
-    return dynamic_cast<Control*>(Control(name));
+  template <typename Kind>
+  Kind* ControlAs(const wchar_t* name) {
+    return dynamic_cast<Kind*>(Control(name));
   }
   // Clicks a control where the last layout put it; what follows runs until idle (dialogs
   // expected meanwhile are answered).
@@ -1059,6 +1063,193 @@ TEST_F(MainWindow, ASkinWithoutTheControlsTheWindowNeedsIsRefusedWithTheirNames)
   EXPECT_EQ(window_->CreateMainWindow(), nullptr);
   EXPECT_EQ(platform::WideToUtf8(window_->CreationError()),
             "the skin MainWnd.xml lacks the controls progressLb, installPrg");
+}
+
+// The language box of the shipped skin: the fourteen languages, each in its own name, in
+// the order of the language table.
+const std::vector<std::wstring> kLanguageNames = {
+    L"English",  L"简体中文", L"繁體中文", L"Bahasa Indonesia", L"Türkçe",
+    L"Deutsch",  L"Français", L"Español",  L"Português",        L"日本語",
+    L"한국어",   L"Polski",   L"Nederlands", L"Italiano"};
+
+TEST_F(MainWindow, TheLanguageBoxListsTheFourteenLanguagesInTheirOwnNames) {
+  Open(Settings("http://127.0.0.1:1/unused"));
+  auto* combo = ControlAs<SkinUI::CComboUI>(L"languageCombo");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->GetCount(), static_cast<int>(interface_language::kLanguageCodes.size()));
+  for (int i = 0; i < combo->GetCount(); ++i)
+    EXPECT_EQ(combo->GetItemAt(i)->GetText(), kLanguageNames[i]) << i;
+
+  // Its list shows all of them at once, readable in rows of their own.
+  ClickOn(L"languageCombo");
+  ASSERT_TRUE(combo->IsDropped());
+  SkinUI::CComboDropWindow* drop = combo->GetDropWindow();
+  auto* list = dynamic_cast<SkinUI::CComboListUI*>(drop->GetManager().GetRoot());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 14);
+  const platform::Rect shown = platform::GetWindowRect(drop->GetHwnd());
+  EXPECT_GE(shown.Height(), list->GetContentHeight()) << "the list scrolls";
+  for (int i = 0; i < list->GetCount(); ++i) {
+    const CControlUI& row = *list->GetItemAt(i);
+    EXPECT_EQ(row.GetText(), kLanguageNames[i]);
+    EXPECT_GE(row.GetPos().Height(), 20) << platform::WideToUtf8(kLanguageNames[i]);
+  }
+  // For looking at: the window and its open list.
+  platform::headless::WriteFramePng(hwnd_, ::testing::TempDir() + "/language-box.png");
+  platform::headless::WriteFramePng(drop->GetHwnd(), ::testing::TempDir() + "/language-list.png");
+  platform::headless::PressKey(hwnd_, platform::kVkEscape);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(combo->IsDropped());
+}
+
+// The shipped skin with a "language.json" of its own: the wording of the buttons and the
+// tip in Chinese, German and English; French has none.
+class MainWindowShippedLanguages : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    fs::copy(fs::path(QUORVANE_SOURCE_DIR) / "assets/skin", skin_.Path(),
+             fs::copy_options::recursive);
+    test::WriteFile(skin_ / "language.json", R"([
+      {"id": 10, "zh-CN": "立即安装", "de-DE": "Jetzt installieren", "en-US": "Install now"},
+      {"id": 11, "zh-CN": "立即体验", "de-DE": "Vaelquist öffnen", "en-US": "Open Vaelquist"},
+      {"id": 12, "zh-CN": "更改目录", "de-DE": "Ändern", "en-US": "Change"},
+      {"id": 13, "zh-CN": "返回", "de-DE": "Zurück", "en-US": "Back"},
+      {"id": 14, "zh-CN": "请先同意用户协议", "de-DE": "Bitte zuerst zustimmen",
+       "en-US": "Please accept first"}
+    ])");
+    const test::ProgramResult packed = test::RunProgram(
+        {QUORVANE_7Z, "a", "-t7z", "-m0=Copy", "-bso0", "-bsp0", archive_ / "skin.7z", "."}, {},
+        skin_.Path());
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    archiveBytes_ = test::ReadFile(archive_ / "skin.7z");
+    ASSERT_FALSE(archiveBytes_.empty());
+    SkinUI::ResetSkinResources();
+    SkinUI::SetResourceArchive(archiveBytes_.data(), archiveBytes_.size());
+  }
+
+  SkinUI::CComboUI& Combo() { return *ControlAs<SkinUI::CComboUI>(L"languageCombo"); }
+  static std::wstring Shown(const CControlUI& control) {
+    return SkinUI::ApplyLanguageTokens(control.GetText());
+  }
+
+  test::TempDir skin_;
+  test::TempDir archive_;
+  std::string archiveBytes_;
+};
+
+// The pixels of a window frame.
+struct Pixels {
+  explicit Pixels(HWND window) : frame(platform::headless::PresentedFrame(window)) {}
+  uint32_t At(int x, int y) const {
+    const unsigned char* row =
+        cairo_image_surface_get_data(frame.get()) + y * cairo_image_surface_get_stride(frame.get());
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+  // Whether the two frames differ inside `area`.
+  bool DiffersIn(const Pixels& other, const platform::Rect& area) const {
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        if (At(x, y) != other.At(x, y))
+          return true;
+    return false;
+  }
+  // The columns inside `area` (less a margin clear of the face's corners) holding pixels of
+  // another colour than the face's fill there: the wording's ink. {0, 0} when there is none.
+  std::pair<int, int> InkColumns(const platform::Rect& area) const {
+    const uint32_t fill = At(area.left + 8, area.top + 3);
+    int left = 0;
+    int right = 0;
+    for (int y = area.top + 3; y < area.bottom - 3; ++y) {
+      for (int x = area.left + 8; x < area.right - 8; ++x) {
+        if (At(x, y) == fill)
+          continue;
+        left = left == 0 ? x : std::min(left, x);
+        right = std::max(right, x + 1);
+      }
+    }
+    return {left, right};
+  }
+  platform::SurfacePtr frame;
+};
+
+TEST_F(MainWindowShippedLanguages, TheInstallButtonsShowTheirWordingFromTheLanguageStrings) {
+  MainWndSettings settings = Settings("http://127.0.0.1:1/unused");
+  settings.language = 1;
+  Open(std::move(settings));
+  const struct {
+    int language;
+    const wchar_t* install;  // the install buttons' wording
+    const wchar_t* open;     // openProduceBtn's
+  } cases[] = {
+      {1, L"立即安装", L"立即体验"},
+      {5, L"Jetzt installieren", L"Vaelquist öffnen"},
+      {6, L"", L""},  // no French wording: the faces are bare
+  };
+  std::vector<int> inkWidths;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Combo().SelectItem(c.language);
+    platform::headless::RunUntilIdle();
+    for (const wchar_t* name : {L"defaultInstallBtn", L"customeInstallBtn"})
+      EXPECT_EQ(Shown(*Control(name)), c.install) << platform::WideToUtf8(name);
+    EXPECT_EQ(Shown(*Control(L"openProduceBtn")), c.open);
+    // Drawn: the face holds ink only where the wording is.
+    const auto [left, right] = Pixels(hwnd_).InkColumns(Control(L"defaultInstallBtn")->GetPos());
+    inkWidths.push_back(right - left);
+    if (*c.install != L'\0') {
+      // Centred, as the wording drawn into the images was.
+      const platform::Rect& face = Control(L"defaultInstallBtn")->GetPos();
+      EXPECT_LE(std::abs((left - face.left) - (face.right - right)), 2);
+    }
+  }
+  EXPECT_GT(inkWidths[0], 40) << "the Chinese wording";
+  EXPECT_GT(inkWidths[1], inkWidths[0]) << "the German wording is longer";
+  EXPECT_EQ(inkWidths[2], 0) << "the image itself holds no wording";
+}
+
+TEST_F(MainWindowShippedLanguages, ChoosingALanguageAppliesItAtOnceAndRepaints) {
+  MainWndSettings settings = Settings("http://127.0.0.1:1/unused");
+  settings.language = 1;
+  std::vector<int> applied;
+  settings.languageApplied = [&applied](int index) { applied.push_back(index); };
+  Open(std::move(settings));
+  ASSERT_EQ(Combo().GetCurSel(), 1);
+  EXPECT_EQ(window_->SelectedLanguageCode(), L"zh-CN");
+  EXPECT_EQ(Shown(*Control(L"defaultInstallBtn")), L"立即安装");
+  const Pixels before(hwnd_);
+
+  // Chosen in the list with the pointer, as a user does; nothing moves over the window after.
+  ClickOn(L"languageCombo");
+  ASSERT_TRUE(Combo().IsDropped());
+  SkinUI::CComboDropWindow* drop = Combo().GetDropWindow();
+  auto* list = dynamic_cast<SkinUI::CComboListUI*>(drop->GetManager().GetRoot());
+  ASSERT_NE(list, nullptr);
+  const CControlUI* german = list->GetItemAt(5);
+  ASSERT_NE(german, nullptr);
+  platform::headless::Click(drop->GetHwnd(), Centre(*german));
+  platform::headless::RunUntilIdle();
+
+  EXPECT_FALSE(Combo().IsDropped());
+  EXPECT_EQ(Combo().GetCurSel(), 5);
+  EXPECT_EQ(window_->SelectedLanguageCode(), L"de-DE");
+  ASSERT_FALSE(applied.empty());
+  EXPECT_EQ(applied.back(), 5) << "the settings' language";
+  EXPECT_EQ(Shown(*Control(L"defaultInstallBtn")), L"Jetzt installieren");
+  const Pixels after(hwnd_);
+  EXPECT_TRUE(after.DiffersIn(before, Control(L"defaultInstallBtn")->GetPos()))
+      << "the install button is not drawn anew";
+  EXPECT_TRUE(after.DiffersIn(before, Control(L"languageCombo")->GetPos()))
+      << "the language box is not drawn anew";
+
+  // The back button is fitted to its new wording, its arrow and margins included.
+  auto* back = ControlAs<SkinUI::CLabelUI>(L"backBtn");
+  SkinUI::CSkinManagerUI& manager = window_->GetManager();
+  const int wording = SkinUI::CRenderEngine::GetTextSize(manager.GetMeasureContext(), &manager,
+                                                         Shown(*back), back->GetFont())
+                          .cx;
+  EXPECT_EQ(back->GetFixedWidth(),
+            wording + back->GetTextPadding().left + back->GetTextPadding().right);
 }
 
 // The test skin with a language row (tests/fixtures/skins/language) in place of the shipped

@@ -18,11 +18,8 @@ std::filesystem::path Name(const char* folder, const std::string& file) {
   return std::filesystem::path(folder) / file;
 }
 
-// The three looks of a push button, in the order of the skins' images 1, 2, 3.
-struct ButtonState {
-  Colour fill;
-  Colour text;
-};
+// The fills of a push button, in the order of the skins' images 1, 2, 3.
+constexpr std::array<Colour, 3> kButtonFills = {kBrand, kBrandHot, kBrandPushed};
 
 // The canvas: white with a soft brand tint toward the title area, framed by a 1 px line.
 void PaintCanvas(cairo_t* cr, int w, int h) {
@@ -111,18 +108,14 @@ void PaintMark(cairo_t* cr, double x, double y, double size) {
   cairo_restore(cr);
 }
 
+// A wizard button's face; its wording is the control's text, drawn by the skin.
 void PaintButton(const std::filesystem::path& out, const std::string& name, int w, int h,
-                 const ButtonState& state, const char* text, int textPixels) {
+                 Colour fill) {
   Canvas canvas(w, h);
   cairo_t* cr = canvas.cr();
   RoundedRect(cr, 0, 0, w, h, 6);
-  SetColour(cr, state.fill);
+  SetColour(cr, fill);
   cairo_fill(cr);
-  TextStyle style;
-  style.pixels = textPixels;
-  style.colour = state.text;
-  style.letterSpacing = 2;
-  DrawTextCentred(cr, text, style, w / 2.0, h / 2.0 - 1);
   canvas.Save(out, Name(kMainWnd, name));
 }
 
@@ -215,18 +208,19 @@ void PaintDirField(const std::filesystem::path& out) {
   canvas.Save(out, Name(kMainWnd, "installDirEdit.png"));
 }
 
+// The folder button: a brand outline joining the folder field on its left. Drawn at its
+// shipped width; the skin stretches its middle (corner='6,6,6,6') for longer wording.
 void PaintDirButton(const std::filesystem::path& out, int state) {
   static constexpr std::array<Colour, 3> kFills = {kCanvas, kCanvasTint, kTintPushed};
   Canvas canvas(81, 36);
   cairo_t* cr = canvas.cr();
   FillAndOutline(cr, 0, 0, 81, 36, 6, kFills[state - 1], state == 1 ? kBrand : kBrandHot,
                  kTopRight | kBottomRight);
-  TextStyle style;
-  style.colour = state == 3 ? kBrandPushed : kBrand;
-  DrawTextCentred(cr, "更改目录", style, 40.5, 17);
   canvas.Save(out, Name(kMainWnd, "chDirBtn" + std::to_string(state) + ".png"));
 }
 
+// The back button: an arrow in its left 24 pixels, the wording to its right being the
+// control's text. The skin stretches its middle (corner='24,8,8,8') to the wording's width.
 void PaintBackButton(const std::filesystem::path& out, int state) {
   Canvas canvas(64, 30);
   cairo_t* cr = canvas.cr();
@@ -235,8 +229,7 @@ void PaintBackButton(const std::filesystem::path& out, int state) {
     SetColour(cr, state == 2 ? kTintHot : kTintPushed);
     cairo_fill(cr);
   }
-  const Colour ink = state == 1 ? kTextSecondary : kBrand;
-  SetColour(cr, ink);
+  SetColour(cr, state == 1 ? kTextSecondary : kBrand);
   cairo_set_line_width(cr, 1.5);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -244,13 +237,48 @@ void PaintBackButton(const std::filesystem::path& out, int state) {
   cairo_line_to(cr, 12, 15);
   cairo_line_to(cr, 17, 20);
   cairo_stroke(cr);
-  TextStyle style;
-  style.colour = ink;
-  DrawTextAt(cr, "返回", style, 24, 14);
   canvas.Save(out, Name(kMainWnd, "backBtn" + std::to_string(state) + ".png"));
 }
 
-// A hint bubble whose pointer reaches down to the agreement row.
+// The language box: a 6 px rounded field with a globe on the left and a drop arrow on the
+// right; the chosen language's name is the control's text between them. States: 1 normal,
+// 2 hot, 3 open. The skin stretches its middle (corner='28,8,24,8').
+void PaintLanguageBox(const std::filesystem::path& out, int state) {
+  constexpr int kWidth = 150;
+  constexpr int kHeight = 26;
+  Canvas canvas(kWidth, kHeight);
+  cairo_t* cr = canvas.cr();
+  const Colour line = state == 1 ? kLine : state == 2 ? kBrandHot : kBrand;
+  const Colour ink = state == 1 ? kTextSecondary : kBrand;
+  FillAndOutline(cr, 0, 0, kWidth, kHeight, 6, state == 3 ? kCanvasTint : kCanvas, line);
+  SetColour(cr, ink);
+  cairo_set_line_width(cr, 1.2);
+  // The globe: an outline, one meridian and the equator, centred at (15, 13).
+  cairo_arc(cr, 15, 13, 6, 0, 2 * std::numbers::pi);
+  cairo_stroke(cr);
+  cairo_save(cr);
+  cairo_translate(cr, 15, 13);
+  cairo_scale(cr, 0.45, 1.0);
+  cairo_arc(cr, 0, 0, 6, 0, 2 * std::numbers::pi);
+  cairo_restore(cr);
+  cairo_stroke(cr);
+  cairo_move_to(cr, 9, 13);
+  cairo_line_to(cr, 21, 13);
+  cairo_stroke(cr);
+  // The drop arrow.
+  cairo_set_line_width(cr, 1.5);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  const double ax = kWidth - 13.5;
+  cairo_move_to(cr, ax - 4, 11);
+  cairo_line_to(cr, ax, 15);
+  cairo_line_to(cr, ax + 4, 11);
+  cairo_stroke(cr);
+  canvas.Save(out, Name(kMainWnd, "languageCombo" + std::to_string(state) + ".png"));
+}
+
+// A hint bubble whose pointer reaches down to the agreement row; its wording is the
+// label's text. The skin may stretch its middle (corner='26,6,6,8') for longer wording.
 void PaintTip(const std::filesystem::path& out) {
   Canvas canvas(116, 32);
   cairo_t* cr = canvas.cr();
@@ -262,10 +290,6 @@ void PaintTip(const std::filesystem::path& out) {
   cairo_close_path(cr);
   SetColour(cr, kText, 0.92);
   cairo_fill(cr);
-  TextStyle style;
-  style.pixels = 12;
-  style.colour = kCanvas;
-  DrawTextCentred(cr, "请先同意用户协议", style, 58, 12);
   canvas.Save(out, Name(kMainWnd, "tipLbl.png"));
 }
 
@@ -330,15 +354,13 @@ void DrawLogo(const std::filesystem::path& out) {
 }
 
 void DrawWizardButtons(const std::filesystem::path& out) {
-  static constexpr std::array<ButtonState, 3> kStates = {ButtonState{kBrand, kCanvas},
-                                                         ButtonState{kBrandHot, kCanvas},
-                                                         ButtonState{kBrandPushed, kCanvas}};
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1) + ".png";
-    PaintButton(out, "installBtn" + n, 200, 46, kStates[i], "立即安装", 16);
-    PaintButton(out, "experienceBtn" + n, 200, 46, kStates[i], "立即体验", 16);
+    PaintButton(out, "installBtn" + n, 200, 46, kButtonFills[i]);
+    PaintButton(out, "experienceBtn" + n, 200, 46, kButtonFills[i]);
     PaintDirButton(out, i + 1);
     PaintBackButton(out, i + 1);
+    PaintLanguageBox(out, i + 1);
   }
 }
 
