@@ -71,8 +71,8 @@ class CMainWnd : public SkinUI::CSkinFrame {
   void OnInstallChecked(bool ok);
 
   int CurrentPage() const;
-  // The code of the language chosen in the language box, handed to the package; empty
-  // without a language box or a choice.
+  // The code of the language chosen in the language box (empty when it has no choice), else
+  // of the one chosen at start; handed to the package.
   std::wstring SelectedLanguageCode() const;
 
   void Notify(SkinUI::TSkinNotify& msg) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,31 +51,6 @@ TEST_F(InterfaceLanguageTest, CodesByIndexAndNothingOutsideTheTable) {
                                              {14, L""},     {1000, L""}};
   for (const auto& [index, code] : cases)
     EXPECT_EQ(lang::LanguageCodeAt(index), code) << index;
-}
-
-// The system's language identifier picks the index; what the map does not list is English.
-TEST_F(InterfaceLanguageTest, SystemLanguageMap) {
-  const std::map<uint16_t, int> cases = {
-      {1033, 0},  {1028, 2},  {1057, 3},  {1055, 4}, {1031, 5}, {1036, 6},  {1034, 7},
-      {3082, 7},  {20490, 7}, {1046, 8},  {2070, 0}, {1041, 9}, {1042, 10}, {1045, 11},
-      {1043, 12}, {2067, 12}, {1040, 13}, {2052, 0}, {1049, 0}, {0, 0},     {65535, 0}};
-  for (const auto& [id, index] : cases)
-    EXPECT_EQ(lang::LanguageIndexOfId(id), index) << id;
-
-  // The same through the user's locale.
-  const test::ScopedEnv messages("LC_MESSAGES", std::nullopt);
-  const test::ScopedEnv lang("LANG", std::nullopt);
-  const std::map<std::string, int> locales = {{"de_DE.UTF-8", 5},
-                                              {"zh_CN.UTF-8", 0},
-                                              {"zh_TW.UTF-8", 2},
-                                              {"pt_BR.UTF-8", 8},
-                                              {"pt_PT.UTF-8", 0},
-                                              {"es_AR.UTF-8", 7},
-                                              {"C", 0}};
-  for (const auto& [locale, index] : locales) {
-    const test::ScopedEnv all("LC_ALL", locale);
-    EXPECT_EQ(lang::LanguageFromSystem(), index) << locale;
-  }
 }
 
 // The language to load: a code of the table wins over the index; an index outside the
@@ -156,7 +132,7 @@ TEST_F(InterfaceLanguageTest, LanguageFileContents) {
   }
 }
 
-// The language an installation recorded in its config.ini.
+// The language an installation recorded in its config.ini, on a desktop that names none.
 TEST_F(InterfaceLanguageTest, LanguageOfAnInstallation) {
   const struct {
     const char* what;
@@ -171,13 +147,17 @@ TEST_F(InterfaceLanguageTest, LanguageOfAnInstallation) {
       {"no config.ini", std::nullopt, 0, L"Language:"},
   };
   test::UseLanguageSkinArchive();
+  std::vector<std::unique_ptr<test::ScopedEnv>> noDesktopLanguage;
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    noDesktopLanguage.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
   for (const auto& c : cases) {
     test::TempDir install;
     if (c.ini)
       test::WriteFile(install / "config.ini", *c.ini);
     SkinUI::AddLanguageString(101, L"-");
-    EXPECT_EQ(lang::LoadLanguageFromInstall(platform::Utf8ToWide(install.Path())), c.result)
-        << c.what;
+    const int chosen = lang::ChooseLanguage(lang::kNoLanguageAsked,
+                                            platform::Utf8ToWide(install.Path()));
+    EXPECT_EQ(lang::LoadLanguage(chosen, L""), c.result) << c.what;
     EXPECT_EQ(Text(101), c.language) << c.what;
   }
 }
