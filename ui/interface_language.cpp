@@ -17,11 +17,13 @@
 #include "skin/core/control.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
+#include "ui/interface_text.h"
 
 namespace interface_language {
 namespace {
 
 constexpr int kLanguageCount = static_cast<int>(kLanguageCodes.size());
+static_assert(kLowDiskSpaceTextId == text_id::kLowDiskSpace);
 
 // System language identifiers and the table index each stands for.
 constexpr std::pair<uint16_t, int> kSystemLanguages[] = {
@@ -30,8 +32,6 @@ constexpr std::pair<uint16_t, int> kSystemLanguages[] = {
     {9226, 7},  {10250, 7}, {11274, 7}, {12298, 7}, {13322, 7}, {14346, 7}, {15370, 7},
     {16394, 7}, {17418, 7}, {18442, 7}, {19466, 7}, {20490, 7}, {1046, 8},  {1041, 9},
     {1042, 10}, {1045, 11}, {1043, 12}, {2067, 12}, {1040, 13}};
-
-constexpr wchar_t kLowDiskSpaceFallback[] = L"磁盘空间不足，请至少保留1GB可用空间后再安装";
 
 // Wide enough for any one line a control shows.
 constexpr int kMeasureExtent = 9999;
@@ -145,9 +145,7 @@ void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name) {
 }
 
 std::wstring LowDiskSpaceText() {
-  // An item without this language's text registers an empty one: no message to show.
-  std::optional<std::wstring> text = SkinUI::GetLanguageString(kLowDiskSpaceTextId);
-  return text && !text->empty() ? *text : kLowDiskSpaceFallback;
+  return InterfaceText(kLowDiskSpaceTextId);
 }
 
 }  // namespace interface_language

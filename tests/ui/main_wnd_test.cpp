@@ -1031,6 +1031,35 @@ TEST_F(MainWindow, ASkinWithoutTheControlsTheWindowNeedsIsRefusedWithTheirNames)
             "the skin MainWnd.xml lacks the controls progressLb, installPrg");
 }
 
+// The shipped skin's texts are tokens of its language.json: the window starts in Chinese,
+// as it always has, and a loaded language's texts take their place.
+TEST_F(MainWindow, TheShippedSkinShowsTheTextsOfTheLoadedLanguage) {
+  Open(Settings("http://127.0.0.1:1/unused"));
+  const struct {
+    const wchar_t* control;
+    const wchar_t* chinese;
+    const wchar_t* german;
+  } cases[] = {
+      {L"treatyCb", L"已同意", L"Ich akzeptiere die"},
+      {L"treatyBtn", L"《用户许可协议》", L"Lizenzvereinbarung"},
+      {L"customeBtn", L"自定义安装", L"Anpassen"},
+      {L"createDSCb", L"创建桌面快捷方式", L"Desktopverknüpfung erstellen"},
+      {L"createQSCb", L"添加到快速启动栏", L"Zur Schnellstartleiste hinzufügen"},
+      {L"progressLb", L"正在安装中:0%，请稍候...", L"Installation läuft: 0 %, bitte warten..."},
+  };
+  auto shown = [&](const wchar_t* name) {
+    return SkinUI::ApplyLanguageTokens(Control(name)->GetText());
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(c.control), c.chinese) << platform::WideToUtf8(c.control);
+  EXPECT_EQ(interface_language::LoadLanguage(5, L""), 5);
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(c.control), c.german) << platform::WideToUtf8(c.control);
+  EXPECT_EQ(interface_language::LowDiskSpaceText(),
+            L"Nicht genügend Speicherplatz. Geben Sie mindestens 1 GB frei und installieren Sie "
+            L"dann.");
+}
+
 // The test skin with a language row (tests/fixtures/skins/language) in place of the shipped
 // one: its texts come from its "language.json".
 class MainWindowLanguage : public MainWindow {

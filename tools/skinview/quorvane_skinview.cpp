@@ -1,12 +1,16 @@
-// quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...]
-//                   [-png=OUT.png | -show=true]
+// quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-language=CODE]
+//                   [-select=NAME:INDEX ...] [-png=OUT.png | -show=true]
 //
 // Builds a skin in a headless window as the installer would, paints it, optionally writes
 // the frame as a PNG and prints the control tree. With -show=true it opens the skin as a
 // real window on the display instead and prints its notifications until it is closed.
 // Skins come from the archive built into this program (the installer's own), an archive
-// file or a folder. Exits 0 when shown, 1 when the skin does not build (or there is no
-// display to show it on), 2 for a bad command line or selection.
+// file or a folder. The texts are those of the language CODE (en-US, zh-CN, de-DE, ...) from
+// the skin's language.json; without -language, those of zh-CN when the skin has that file,
+// as the installer starts. Exits 0 when shown, 1 when the skin does not build, a language
+// was asked for and the skin has no language.json, or there is no display to show it on; 2
+// for a bad command line (an unknown language code among them) or selection.
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <iostream>
@@ -25,12 +29,17 @@
 #include "skin/window/window_styles.h"
 #include "tools/skinview/preview_frame.h"
 #include "tools/skinview/skin_preview.h"
+#include "ui/interface_language.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...] "
-    "[-png=OUT.png | -show=true]\n";
+    "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-language=CODE] "
+    "[-select=NAME:INDEX ...] [-png=OUT.png | -show=true]\n"
+    "  CODE: en-US zh-CN zh-TW id-ID tr-TR de-DE fr-FR es-ES pt-PT ja-JP ko-KR pl-PL nl-NL it-IT\n";
+
+// The language shown when none is asked for: the one the installer starts in.
+constexpr int kDefaultLanguage = 1;  // zh-CN
 
 struct Selection {
   std::wstring name;
@@ -41,6 +50,7 @@ struct Options {
   std::wstring skin;
   std::optional<std::string> archive;
   std::optional<std::string> folder;
+  std::optional<int> language;  // index in the language table
   std::vector<Selection> selections;
   std::optional<std::string> png;
   bool show = false;
@@ -68,6 +78,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.archive = arg.substr(9);
     } else if (arg.starts_with("-folder=")) {
       options.folder = arg.substr(8);
+    } else if (arg.starts_with("-language=")) {
+      const std::wstring code = platform::Utf8ToWide(arg.substr(10));
+      const auto& codes = interface_language::kLanguageCodes;
+      const auto found = std::find(codes.begin(), codes.end(), code);
+      if (found == codes.end())
+        return false;
+      options.language = static_cast<int>(found - codes.begin());
     } else if (arg.starts_with("-select=")) {
       Selection selection;
       if (!ParseSelection(arg.substr(8), selection))
@@ -108,6 +125,22 @@ bool UseResources(const Options& options) {
   if (bytes.empty())
     return false;
   SkinUI::SetResourceArchive(bytes.data(), bytes.size());
+  return true;
+}
+
+// Loads the texts of the language asked for, or of the default one when the skin has
+// texts at all; false (after saying why) when a language was asked for and there are none.
+bool LoadTexts(const Options& options) {
+  std::string bytes;
+  std::string error;
+  if (!SkinUI::ReadResourceFile(interface_language::kLanguageFile, bytes, error,
+                                interface_language::kMaxLanguageFileSize)) {
+    if (!options.language)
+      return true;
+    std::cerr << "quorvane-skinview: the skin has no language.json: " << error << '\n';
+    return false;
+  }
+  interface_language::LoadLanguage(options.language.value_or(kDefaultLanguage), L"");
   return true;
 }
 
@@ -158,6 +191,8 @@ int Run(const Options& options) {
     std::cerr << "quorvane-skinview: no skin archive is built into this program\n";
     return 1;
   }
+  if (!LoadTexts(options))
+    return 1;
   if (options.show)
     return Show(options);
   platform::UseHeadlessWindows();
