@@ -374,10 +374,13 @@ class MainWindow : public testing::Test {
     fs::remove_all(QuickFolder());
   }
   std::string Registry() { return test::ReadFile(home_ / "config/KelToriSoft/registry.ini"); }
-  // A recorded earlier installation in `folder`, whose uninstaller is status-child.
+  // A recorded earlier installation in `folder`, whose uninstaller is status-child. It was
+  // made in Chinese: the window loads that language for it, and shows the texts the cases
+  // expect.
   void RecordInstallation(const std::string& folder, const std::string& uninstallerScript) {
     fs::remove_all(folder);
     fs::create_directories(folder);
+    test::WriteFile(folder + "/config.ini", "[Install]\nLanguage=zh-CN\n");
     fs::create_symlink(test::BinPath("status-child"), folder + "/uninst.exe");
     test::WriteFile(folder + "/uninst.exe.script", uninstallerScript);
     fs::create_directories(home_ / "config/KelToriSoft");
