@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analytics/installer/installer_analytics.h"
 #include "install/download_installer.h"
@@ -44,6 +45,10 @@ class InstallSession {
   InstallSession(double downloadScale, std::wstring abValue, std::wstring progressFormat = L"");
 
   InstallRecords& Records() { return records_; }
+
+  // The progress texts in the interface language, used from the next report on.
+  void SetProgressTexts(ProgressTexts texts) { progress_.SetTexts(std::move(texts)); }
+  const ProgressTexts& GetProgressTexts() const { return progress_.Texts(); }
 
   // An install request into `installDir` was accepted; the pipeline starts next.
   void OnInstallStarting(std::wstring installDir);

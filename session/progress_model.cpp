@@ -5,15 +5,12 @@
 #include <cwchar>
 #include <cwctype>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "utils/stage_reporting.h"
 
 namespace {
-
-constexpr wchar_t kPleaseWait[] = L"正在安装中:%d%%，请稍候...";
-constexpr wchar_t kPleaseBePatient[] = L"正在安装中:%d%%，请耐心等待...";
-constexpr wchar_t kResetText[] = L"正在安装中:0%，请稍候...";
 
 // After this long since the download started, the text asks for patience.
 constexpr double kPatienceSeconds = 60.0;
@@ -66,9 +63,22 @@ std::wstring Format(const std::wstring& format, int percent) {
 
 }  // namespace
 
-ProgressModel::ProgressModel(double downloadScale, std::wstring customFormat)
+ProgressModel::ProgressModel(double downloadScale, std::wstring customFormat, ProgressTexts texts)
     : scale_(Fraction(downloadScale)),
-      customFormat_(TakesOneInteger(customFormat) ? std::move(customFormat) : L"") {}
+      customFormat_(TakesOneInteger(customFormat) ? std::move(customFormat) : L"") {
+  SetTexts(std::move(texts));
+}
+
+void ProgressModel::SetTexts(ProgressTexts texts) {
+  const ProgressTexts builtIn;
+  if (!TakesOneInteger(texts.pleaseWait))
+    texts.pleaseWait = builtIn.pleaseWait;
+  if (!TakesOneInteger(texts.pleaseBePatient))
+    texts.pleaseBePatient = builtIn.pleaseBePatient;
+  if (texts.reset.empty())
+    texts.reset = builtIn.reset;
+  texts_ = std::move(texts);
+}
 
 std::optional<ProgressDisplay> ProgressModel::OnStageReport(int code, double value,
                                                             Clock::time_point now) {
@@ -89,7 +99,7 @@ std::optional<ProgressDisplay> ProgressModel::OnStageReport(int code, double val
       if (barValue_ < kResetThreshold)
         return std::nullopt;
       barValue_ = 0;
-      return ProgressDisplay{barValue_, kResetText};
+      return ProgressDisplay{barValue_, texts_.reset};
     default:
       return std::nullopt;
   }
@@ -111,5 +121,5 @@ std::wstring ProgressModel::TextFor(int percent, Clock::time_point now) const {
   if (!customFormat_.empty())
     return Format(customFormat_, percent);
   bool longWait = DownloadElapsedSeconds(now) > kPatienceSeconds;
-  return Format(longWait ? kPleaseBePatient : kPleaseWait, percent);
+  return Format(longWait ? texts_.pleaseBePatient : texts_.pleaseWait, percent);
 }

@@ -11,6 +11,15 @@
 #include <optional>
 #include <string>
 
+// The progress texts in the interface language. The two formats take the percentage as
+// their one integer ("%d"); a format that does not take exactly one integer is not used,
+// the built-in one is. The defaults are the built-in (Chinese) texts.
+struct ProgressTexts {
+  std::wstring pleaseWait = L"正在安装中:%d%%，请稍候...";
+  std::wstring pleaseBePatient = L"正在安装中:%d%%，请耐心等待...";  // after a long download
+  std::wstring reset = L"正在安装中:0%，请稍候...";  // after a failed install, not a format
+};
+
 // A change of the progress page.
 struct ProgressDisplay {
   int barValue = 0;                  // the bar's value, 0 to 100
@@ -26,7 +35,12 @@ class ProgressModel {
   // others are kept within 0.0 to 1.0. `customFormat` is the skin's own text format for
   // the progress label ("" for the built-in ones); it is used only when it takes exactly
   // one integer.
-  explicit ProgressModel(double downloadScale, std::wstring customFormat = L"");
+  explicit ProgressModel(double downloadScale, std::wstring customFormat = L"",
+                         ProgressTexts texts = {});
+
+  // Texts of another language, used from the next report on.
+  void SetTexts(ProgressTexts texts);
+  const ProgressTexts& Texts() const { return texts_; }
 
   // Takes one stage report, as (code, value) from the pipeline, at time `now`. Returns the
   // change of the page, or nothing when the report changes nothing shown:
@@ -51,6 +65,7 @@ class ProgressModel {
 
   double scale_;
   std::wstring customFormat_;
+  ProgressTexts texts_;
   double installFraction_ = 0.0;
   int barValue_ = 0;
   std::optional<Clock::time_point> downloadStart_;

@@ -15,11 +15,12 @@
 #include "skin/core/control.h"
 #include "skin/core/render_engine.h"
 #include "skin/core/skin_manager.h"
+#include "ui/interface_text.h"
 
 namespace interface_language {
 namespace {
 
-constexpr wchar_t kLowDiskSpaceFallback[] = L"磁盘空间不足，请至少保留1GB可用空间后再安装";
+static_assert(kLowDiskSpaceTextId == text_id::kLowDiskSpace);
 
 // Wide enough for any one line a control shows.
 constexpr int kMeasureExtent = 9999;
@@ -101,9 +102,7 @@ void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name) {
 }
 
 std::wstring LowDiskSpaceText() {
-  // An item without this language's text registers an empty one: no message to show.
-  std::optional<std::wstring> text = SkinUI::GetLanguageString(kLowDiskSpaceTextId);
-  return text && !text->empty() ? *text : kLowDiskSpaceFallback;
+  return InterfaceText(kLowDiskSpaceTextId);
 }
 
 }  // namespace interface_language

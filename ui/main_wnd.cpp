@@ -22,6 +22,7 @@
 #include "skin/layout/tab_layout.h"
 #include "skin/window/window_styles.h"
 #include "ui/interface_language.h"
+#include "ui/interface_text.h"
 #include "ui/message_box_wnd.h"
 #include "utils/debug_log.h"
 #include "utils/network.h"
@@ -53,34 +54,30 @@ constexpr wchar_t kMessageSkin[] = L"MessageBox2Wnd.xml";
 constexpr wchar_t kNetworkSkin[] = L"NetworkTipWnd.xml";
 constexpr wchar_t kInstalledSkin[] = L"InstalledPathTipWnd.xml";
 
-// Texts.
-constexpr wchar_t kTipCaption[] = L"温馨提示";
-constexpr wchar_t kProductRunningText[] =
-    L"安装程序检测到Vaelquist\r\n正在运行，请退出程序后再安装";
-constexpr wchar_t kInvalidPathText[] = L"无效路径";
-constexpr wchar_t kPoorNetworkText[] = L"当前网络环境较差，请在网络通畅时进行安装";
-constexpr wchar_t kInstallFailedText[] = L"安装失败";
-constexpr wchar_t kEarlierVersionRemovedText[] =
-    L"\r\n原有版本已被卸载，Vaelquist目前未安装在此电脑上";
-constexpr wchar_t kInstallerMessageCaption[] = L"消息";
-constexpr wchar_t kProgressResetText[] = L"正在安装中:0%，请稍候...";
-// Around the host name of the download server.
-constexpr wchar_t kUntrustedCertificateText[] = L"无法验证下载服务器 %ls 的证书";
-constexpr wchar_t kNoTrustedCertificatesText[] = L"系统中没有受信任的证书，无法验证下载服务器 %ls";
-
 constexpr wchar_t kFullBarImage[] = L"res\\mainWnd\\installPrg3.png";
 
 // What the dialog of a refused request says; the running product has a dialog of its own.
 std::wstring RefusalText(InstallVerdict verdict) {
   return verdict == InstallVerdict::kTooLittleSpace ? interface_language::LowDiskSpaceText()
-                                                    : kInvalidPathText;
+                                                    : InterfaceText(text_id::kInvalidPath);
 }
 
-// What the dialog of a download refused for want of trust says.
+// What the dialog of a download refused for want of trust says: the text with the host in
+// place of its "%ls" (after it, should a language's text have lost its "%ls").
 std::wstring TrustFailureText(bool noStore, const std::wstring& host) {
-  const std::wstring format = noStore ? kNoTrustedCertificatesText : kUntrustedCertificateText;
+  const std::wstring format =
+      InterfaceText(noStore ? text_id::kNoTrustedCertificates : text_id::kUntrustedCertificate);
   const size_t at = format.find(L"%ls");
+  if (at == std::wstring::npos)
+    return format + L" " + host;
   return format.substr(0, at) + host + format.substr(at + 3);
+}
+
+// The progress texts of the loaded language.
+ProgressTexts LoadedProgressTexts() {
+  return ProgressTexts{InterfaceText(text_id::kProgressPleaseWait),
+                       InterfaceText(text_id::kProgressPleaseBePatient),
+                       InterfaceText(text_id::kProgressReset)};
 }
 
 template <typename Control>
@@ -279,7 +276,8 @@ void CMainWnd::SendInstallNotify(bool ok, bool async) {
 void CMainWnd::OnCheckNet(uint32_t network) {
   const bool usable = (network >> 16) == 0;
   if (!usable)
-    ShowDialog(kMessageSkin, kPoorNetworkText, kTipCaption);
+    ShowDialog(kMessageSkin, InterfaceText(text_id::kPoorNetwork).c_str(),
+               InterfaceText(text_id::kTipCaption).c_str());
   SendInstallNotify(usable, false);
 }
 
@@ -290,7 +288,8 @@ bool CMainWnd::StartInstall(const std::wstring& path, bool desktopShortcut, bool
     return false;
   customeInstallBtn_->SetEnabled(false);
   if (verdict != InstallVerdict::kGo) {
-    ShowDialog(kMessageSkin, RefusalText(verdict).c_str(), kTipCaption);
+    ShowDialog(kMessageSkin, RefusalText(verdict).c_str(),
+               InterfaceText(text_id::kTipCaption).c_str());
     SendInstallNotify(false, false);
     return false;
   }
@@ -366,7 +365,8 @@ void CMainWnd::OnWorkerEvent(const WorkerEventRecord& record) {
       if (reaction.progress)
         ShowProgress(*reaction.progress);
       if (record.code == IST_CODE_MESSAGE)
-        ShowDialog(kNoticeSkin, record.text.c_str(), kInstallerMessageCaption);
+        ShowDialog(kNoticeSkin, record.text.c_str(),
+                   InterfaceText(text_id::kInstallerMessageCaption).c_str());
       break;
     case Outcome::kInstalled:
     case Outcome::kInstalledNotRecorded:
@@ -446,7 +446,7 @@ void CMainWnd::OnDownloadFailed() {
 // A retry would meet the same certificates: the dialog only tells why.
 void CMainWnd::OnTrustFailed(bool noStore) {
   const std::wstring text = TrustFailureText(noStore, session_->TrustFailureHost());
-  ShowDialog(kMessageSkin, text.c_str(), kTipCaption);
+  ShowDialog(kMessageSkin, text.c_str(), InterfaceText(text_id::kTipCaption).c_str());
   SelectPage(pageBeforeInstall_);
 }
 
@@ -467,17 +467,17 @@ void CMainWnd::OnUninstallFailed() {
 
 void CMainWnd::OnInstallFailed(const WorkerEventRecord& record, bool earlierVersionRemoved,
                                const std::optional<ProgressDisplay>& progress) {
-  std::wstring text = record.text.empty() ? kInstallFailedText : record.text;
+  std::wstring text = record.text.empty() ? InterfaceText(text_id::kInstallFailed) : record.text;
   if (earlierVersionRemoved) {
-    text += kEarlierVersionRemovedText;
+    text += InterfaceText(text_id::kEarlierVersionRemoved);
     // The record of the removed version was dropped: there is nothing left to update.
     hasExistingInstall_ = session_->Records().HasExistingInstall();
   }
-  ShowDialog(kMessageSkin, text.c_str(), kTipCaption);
+  ShowDialog(kMessageSkin, text.c_str(), InterfaceText(text_id::kTipCaption).c_str());
   if (progress) {
     ShowProgress(*progress);
     if (!progress->text)
-      progressLb_->SetText(kProgressResetText);
+      progressLb_->SetText(InterfaceText(text_id::kProgressReset));
   }
   SelectPage(kQuickPage);
 }
@@ -492,7 +492,8 @@ int CMainWnd::ShowDialog(const wchar_t* skinFile, const wchar_t* text, const wch
 }
 
 void CMainWnd::ShowProductRunning() {
-  ShowDialog(kNoticeSkin, kProductRunningText, kTipCaption);
+  ShowDialog(kNoticeSkin, InterfaceText(text_id::kProductRunning).c_str(),
+             InterfaceText(text_id::kTipCaption).c_str());
 }
 
 // The language asked for on the command line, else the earlier installation's, else the
@@ -510,6 +511,8 @@ void CMainWnd::ApplyLanguage(int index) {
   GetManager().GetRoot()->NeedUpdate();
   for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"})
     interface_language::FitControlWidth(GetManager(), name);
+  if (session_)
+    session_->SetProgressTexts(LoadedProgressTexts());
   settings_.language = applied;
   if (settings_.languageApplied)
     settings_.languageApplied(applied);

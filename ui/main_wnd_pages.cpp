@@ -15,6 +15,7 @@
 #include "skin/core/control.h"
 #include "skin/core/skin_manager.h"
 #include "skin/layout/tab_layout.h"
+#include "ui/interface_text.h"
 #include "utils/debug_log.h"
 #include "utils/thread.h"
 
@@ -27,7 +28,6 @@ using SkinUI::TSkinNotify;
 constexpr uint32_t kWmFolderChosen = platform::kWmUser + 202;
 
 constexpr wchar_t kExitSkin[] = L"ExitTipWnd.xml";
-constexpr wchar_t kFolderBrowserTitle[] = L"选择一个文件夹";
 
 // Page appearance: the background of each page.
 constexpr const wchar_t* kPageBackgrounds[] = {L"res\\mainWnd\\bg1.png", L"res\\mainWnd\\bg2.png",
@@ -198,11 +198,12 @@ void CMainWnd::BrowseForInstallDir() {
     return;  // one chooser at a time
   const HWND window = GetHWND();
   using Answer = std::optional<std::wstring>;
+  const std::wstring title = InterfaceText(text_id::kFolderChooserTitle);
   auto answer = std::make_shared<std::promise<Answer>>();
   std::future<Answer> chosen = answer->get_future();
   folderThread_ = std::make_unique<Utils::Thread>(
-      [window, answer](void*) {
-        answer->set_value(platform::BrowseForFolder(kFolderBrowserTitle));
+      [window, answer, title](void*) {
+        answer->set_value(platform::BrowseForFolder(title));
         platform::PostMessage(window, kWmFolderChosen, 0, 0);
         return 0;
       },
@@ -210,7 +211,7 @@ void CMainWnd::BrowseForInstallDir() {
   if (folderThread_->ThreadId() == -1) {
     folderThread_.reset();
     KT_LOG(L"CMainWnd::BrowseForInstallDir", __LINE__, L"no worker: the chooser blocks\r\n");
-    if (Answer folder = platform::BrowseForFolder(kFolderBrowserTitle))
+    if (Answer folder = platform::BrowseForFolder(title))
       installDirEdit_->SetText(*folder);
     return;
   }

@@ -147,7 +147,12 @@ class WizardEndToEnd : public testing::Test {
                         {"XDG_DATA_HOME", home_ / "data"},
                         {"XDG_RUNTIME_DIR", home_.Path()},
                         {"TMPDIR", home_.Path()},
-                        {"APPDATA", ""}});
+                        {"APPDATA", ""},
+                        // A Chinese desktop: the pages compared with the previewer's.
+                        {"LANGUAGE", ""},
+                        {"LC_ALL", ""},
+                        {"LC_MESSAGES", ""},
+                        {"LANG", "zh_CN.UTF-8"}});
     for (const auto& [name, value] : changes)
       environment[name] = value;
     return environment;

@@ -147,7 +147,12 @@ class PortableFile : public testing::Test {
                                               {"SSL_CERT_FILE", ""},
                                               {"SSL_CERT_DIR", ""},
                                               {"DISPLAY", ""},
-                                              {"APPDATA", ""}};
+                                              {"APPDATA", ""},
+                                              // A Chinese desktop.
+                                              {"LANGUAGE", ""},
+                                              {"LC_ALL", ""},
+                                              {"LC_MESSAGES", ""},
+                                              {"LANG", "zh_CN.UTF-8"}};
     for (const auto& [name, value] : changes)
       env[name] = value;
     return env;
@@ -343,7 +348,11 @@ TEST_F(PortableFile, TheWindowDrawsItsFirstPageAsTheEverydayBuildDoes) {
                   {"XDG_DATA_HOME", home / "data"},
                   {"XDG_RUNTIME_DIR", home.Path()},
                   {"TMPDIR", home.Path()},
-                  {"APPDATA", ""}},
+                  {"APPDATA", ""},
+                  {"LANGUAGE", ""},
+                  {"LC_ALL", ""},
+                  {"LC_MESSAGES", ""},
+                  {"LANG", "zh_CN.UTF-8"}},
                  "everyday", everydayDisplay.DisplayName());
   ASSERT_TRUE(everyday) << "the everyday build's window showed no still first page";
 

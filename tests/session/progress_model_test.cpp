@@ -211,4 +211,48 @@ TEST(ProgressModel, SkinFormatIsUsedOnlyWhenItTakesOneInteger) {
   }
 }
 
+// The texts of the interface language replace the built-in ones; a format that would not
+// take the percentage as its one integer is not used.
+TEST(ProgressModel, TextsOfTheInterfaceLanguageAreUsedWhenTheyAreSafe) {
+  const ProgressTexts german{L"Installation läuft: %d %%, bitte warten...",
+                             L"Installation läuft: %d %%, bitte noch etwas Geduld...",
+                             L"Installation läuft: 0 %, bitte warten..."};
+  const ProgressTexts builtIn;
+  struct Case {
+    const char* what;
+    ProgressTexts texts;
+    std::wstring wait, patient, reset;
+  };
+  const Case cases[] = {
+      {"German", german, L"Installation läuft: 35 %, bitte warten...",
+       L"Installation läuft: 35 %, bitte noch etwas Geduld...", german.reset},
+      {"the percent sign first",
+       {L"Kuruluyor: %%%d", L"Kuruluyor: %%%d...", L"Kuruluyor: %0"},
+       L"Kuruluyor: %35",
+       L"Kuruluyor: %35...",
+       L"Kuruluyor: %0"},
+      {"a host name's directive, two numbers and no reset text",
+       {L"%ls %d", L"%d of %d", L""},
+       L"正在安装中:35%，请稍候...",
+       L"正在安装中:35%，请耐心等待...",
+       builtIn.reset},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool later : {false, true}) {
+      ProgressModel model = later ? ProgressModel(0.7) : ProgressModel(0.7, L"", c.texts);
+      if (later)
+        model.SetTexts(c.texts);
+      model.OnStageReport(kStart, 1.0, t0);
+      EXPECT_EQ(model.OnStageReport(kDownload, 0.5, t0 + 1s)->text, c.wait);
+      EXPECT_EQ(model.OnStageReport(kDownload, 0.5, t0 + 61s)->text, c.patient);
+      Bar(model, kDownload, 1.0);
+      EXPECT_EQ(model.OnStageReport(kFail, 1.0, t0)->text, c.reset);
+    }
+  }
+  // The skin's own format still comes first.
+  ProgressModel skinned(0.7, L"%d/100", german);
+  EXPECT_EQ(skinned.OnStageReport(kDownload, 0.5, t0)->text, L"35/100");
+}
+
 }  // namespace

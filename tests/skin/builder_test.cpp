@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -453,6 +454,12 @@ TEST_F(SkinViewTest, ExitStatusTellsWhatWentWrong) {
       {{skin, "-select=pages:1"}, 2, "pages has no page 1"},
       {{skin, "-select=pages"}, 2, "usage:"},
       {{skin, "-bogus"}, 2, "usage:"},
+      {{skin, "-language=de"}, 2, "usage:"},
+      {{skin, "-language=de-de"}, 2, "usage:"},
+      {{"render.xml", "-archive=" + std::string(QUORVANE_FIXTURES_DIR) + "/render.7z",
+        "-language=de-DE"},
+       1,
+       "no language.json"},
       {{}, 2, "usage:"},
   };
   for (const auto& c : cases) {
@@ -460,6 +467,28 @@ TEST_F(SkinViewTest, ExitStatusTellsWhatWentWrong) {
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
   }
+}
+
+// The installer's skin painted in a language of its language.json: the same layout, other
+// texts; without -language it shows Chinese, as the installer starts.
+TEST_F(SkinViewTest, PaintsTheTextsOfTheLanguageAskedFor) {
+  test::TempDir dir;
+  std::map<std::string, std::string> frames;
+  std::map<std::string, std::string> trees;
+  for (const std::string language : {"", "zh-CN", "de-DE", "ja-JP"}) {
+    const std::string png = dir / ("page0-" + language + ".png");
+    std::vector<std::string> args = {"MainWnd.xml", "-select=mainTabLt:0", "-png=" + png};
+    if (!language.empty())
+      args.push_back("-language=" + language);
+    test::ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitCode, 0) << language << ": " << result.err;
+    frames[language] = test::ReadFile(png);
+    trees[language] = result.out;
+  }
+  EXPECT_EQ(frames[""], frames["zh-CN"]);
+  EXPECT_NE(frames["zh-CN"], frames["de-DE"]);
+  EXPECT_NE(frames["de-DE"], frames["ja-JP"]);
+  EXPECT_EQ(trees["zh-CN"], trees["de-DE"]) << "texts do not move the controls";
 }
 
 TEST_F(SkinViewTest, ReadsSkinsFromAFolderOrAnArchiveFile) {

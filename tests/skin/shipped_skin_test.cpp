@@ -130,9 +130,10 @@ TEST_F(ShippedSkinTest, EverySkinParsesHoldsItsControlsAndNamesOnlyImagesItShips
     const auto decoded = Decode(image);
     EXPECT_TRUE(decoded && decoded->width > 0) << platform::WideToUtf8(image);
   }
-  // Nothing in the archive that no one shows: it is embedded and decoded at every start.
+  // Nothing in the archive that no one shows: it is embedded and decoded at every start. The
+  // window's texts are the one file besides skins and images.
   for (const SkinArchive::Entry& entry : archive_->Entries()) {
-    if (!EndsWithNoCase(entry.name, L".xml")) {
+    if (!EndsWithNoCase(entry.name, L".xml") && entry.name != L"language.json") {
       EXPECT_TRUE(named.contains(Key(entry.name))) << platform::WideToUtf8(entry.name);
     }
   }

@@ -290,11 +290,11 @@ class MainWindow : public testing::Test {
              {"XDG_DATA_HOME", home_ / "data"},
              {"TMPDIR", home_.Path()},
              {"APPDATA", std::nullopt},
-             // The desktop's language is set by the tests that need one.
+             // A Chinese desktop, unless a test says otherwise.
              {"LANGUAGE", std::nullopt},
              {"LC_ALL", std::nullopt},
              {"LC_MESSAGES", std::nullopt},
-             {"LANG", std::nullopt}}) {
+             {"LANG", "zh_CN.UTF-8"}}) {
       env_.push_back(std::make_unique<test::ScopedEnv>(name, value));
     }
   }
@@ -1250,6 +1250,35 @@ TEST_F(MainWindowShippedLanguages, ChoosingALanguageAppliesItAtOnceAndRepaints) 
                           .cx;
   EXPECT_EQ(back->GetFixedWidth(),
             wording + back->GetTextPadding().left + back->GetTextPadding().right);
+}
+
+// The shipped skin's texts are tokens of its language.json: on a Chinese desktop the window
+// shows today's Chinese texts, and a loaded language's texts take their place.
+TEST_F(MainWindow, TheShippedSkinShowsTheTextsOfTheLoadedLanguage) {
+  Open(Settings("http://127.0.0.1:1/unused"));
+  const struct {
+    const wchar_t* control;
+    const wchar_t* chinese;
+    const wchar_t* german;
+  } cases[] = {
+      {L"treatyCb", L"已同意", L"Ich akzeptiere die"},
+      {L"treatyBtn", L"《用户许可协议》", L"Lizenzvereinbarung"},
+      {L"customeBtn", L"自定义安装", L"Anpassen"},
+      {L"createDSCb", L"创建桌面快捷方式", L"Desktopverknüpfung erstellen"},
+      {L"createQSCb", L"添加到快速启动栏", L"Zur Schnellstartleiste hinzufügen"},
+      {L"progressLb", L"正在安装中:0%，请稍候...", L"Installation läuft: 0 %, bitte warten..."},
+  };
+  auto shown = [&](const wchar_t* name) {
+    return SkinUI::ApplyLanguageTokens(Control(name)->GetText());
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(c.control), c.chinese) << platform::WideToUtf8(c.control);
+  EXPECT_EQ(interface_language::LoadLanguage(5, L""), 5);
+  for (const auto& c : cases)
+    EXPECT_EQ(shown(c.control), c.german) << platform::WideToUtf8(c.control);
+  EXPECT_EQ(interface_language::LowDiskSpaceText(),
+            L"Nicht genügend Speicherplatz. Geben Sie mindestens 1 GB frei und installieren Sie "
+            L"dann.");
 }
 
 // The test skin with a language row (tests/fixtures/skins/language) in place of the shipped

@@ -1,17 +1,21 @@
-// quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...]
-//                   [-png=OUT.png | -show=true]
+// quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-language=CODE]
+//                   [-select=NAME:INDEX ...] [-png=OUT.png | -show=true]
 // quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]
 //
 // Builds a skin in a headless window as the installer would, paints it, optionally writes
 // the frame as a PNG and prints the control tree. With -show=true it opens the skin as a
 // real window on the display instead and prints its notifications until it is closed.
 // Skins come from the archive built into this program (the installer's own), an archive
-// file or a folder. Exits 0 when shown, 1 when the skin does not build (or there is no
-// display to show it on), 2 for a bad command line or selection.
+// file or a folder. The texts are those of the language CODE (en-US, zh-CN, de-DE, ...) from
+// the skin's language.json; without -language, those of zh-CN when the skin has that file.
+// Exits 0 when shown, 1 when the skin does not build, a language was asked for and the skin
+// has no language.json, or there is no display to show it on; 2 for a bad command line (an
+// unknown language code among them) or selection.
 //
 // With -checkfit it builds every skin of the archive or folder in every language of its
 // "language.json" and prints one line per text its control is too small for; it exits 1
 // when it printed any (or could not check), 0 when every text fits.
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -33,13 +37,18 @@
 #include "tools/skinview/fit_check.h"
 #include "tools/skinview/preview_frame.h"
 #include "tools/skinview/skin_preview.h"
+#include "ui/interface_language.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-select=NAME:INDEX ...] "
-    "[-png=OUT.png | -show=true]\n"
-    "       quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]\n";
+    "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-language=CODE] "
+    "[-select=NAME:INDEX ...] [-png=OUT.png | -show=true]\n"
+    "       quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]\n"
+    "  CODE: en-US zh-CN zh-TW id-ID tr-TR de-DE fr-FR es-ES pt-PT ja-JP ko-KR pl-PL nl-NL it-IT\n";
+
+// The language shown when none is asked for: the skin's original texts.
+constexpr int kDefaultLanguage = 1;  // zh-CN
 
 struct Selection {
   std::wstring name;
@@ -50,6 +59,7 @@ struct Options {
   std::wstring skin;
   std::optional<std::string> archive;
   std::optional<std::string> folder;
+  std::optional<int> language;  // index in the language table
   std::vector<Selection> selections;
   std::optional<std::string> png;
   bool show = false;
@@ -78,6 +88,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.archive = arg.substr(9);
     } else if (arg.starts_with("-folder=")) {
       options.folder = arg.substr(8);
+    } else if (arg.starts_with("-language=")) {
+      options.language = interface_language::LanguageIndexOfCode(platform::Utf8ToWide(arg.substr(10)));
+      if (!options.language)
+        return false;
     } else if (arg.starts_with("-select=")) {
       Selection selection;
       if (!ParseSelection(arg.substr(8), selection))
@@ -98,7 +112,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   if (options.archive && options.folder)
     return false;
   if (options.checkFit)
-    return positional.empty() && options.selections.empty() && !options.png && !options.show;
+    return positional.empty() && options.selections.empty() && !options.png && !options.show &&
+           !options.language;
   if (positional.size() != 1 || (options.show && options.png))
     return false;
   options.skin = platform::Utf8ToWide(positional[0]);
@@ -123,6 +138,22 @@ bool UseResources(const Options& options) {
   if (bytes.empty())
     return false;
   SkinUI::SetResourceArchive(bytes.data(), bytes.size());
+  return true;
+}
+
+// Loads the texts of the language asked for, or of the default one when the skin has
+// texts at all; false (after saying why) when a language was asked for and there are none.
+bool LoadTexts(const Options& options) {
+  std::string bytes;
+  std::string error;
+  if (!SkinUI::ReadResourceFile(interface_language::kLanguageFile, bytes, error,
+                                interface_language::kMaxLanguageFileSize)) {
+    if (!options.language)
+      return true;
+    std::cerr << "quorvane-skinview: the skin has no language.json: " << error << '\n';
+    return false;
+  }
+  interface_language::LoadLanguage(options.language.value_or(kDefaultLanguage), L"");
   return true;
 }
 
@@ -213,6 +244,8 @@ int Run(const Options& options) {
   }
   if (options.checkFit)
     return CheckFit(options);
+  if (!LoadTexts(options))
+    return 1;
   if (options.show)
     return Show(options);
   platform::UseHeadlessWindows();
