@@ -98,7 +98,12 @@ void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name) {
   SkinUI::Rect extent{0, 0, kMeasureExtent, kMeasureExtent};
   SkinUI::CRenderEngine::DrawText(manager.GetMeasureContext(), &manager, extent, control->GetText(),
                                   0, font, style | platform::kDtCalcRect);
-  control->SetFixedWidth(extent.Width() + padding);
+  control->SetFixedWidth(std::max(extent.Width() + padding, control->GetMinWidth()));
+}
+
+void FitControls(SkinUI::CSkinManagerUI& manager) {
+  for (std::wstring_view name : kFittedControls)
+    FitControlWidth(manager, name);
 }
 
 std::wstring LowDiskSpaceText() {

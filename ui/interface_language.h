@@ -28,8 +28,18 @@ inline constexpr int kLowDiskSpaceTextId = 104;
 int LoadLanguage(int index, std::wstring_view codeName);
 
 // Sets the named control's fixed width to its current text's width (after token
-// substitution) plus its left and right text padding; nothing when there is no such control.
+// substitution) plus its left and right text padding, and at least its minimum width;
+// nothing when there is no such control.
 void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name);
+
+// The controls whose width follows their text in each language: the labels before a field,
+// the back and folder buttons, the tip and the agreement row.
+inline constexpr std::wstring_view kFittedControls[] = {
+    L"lbLanguage", L"lbInstallPath", L"lbOptions", L"backBtn", L"chDirBtn",
+    L"tipLbl",     L"treatyCb",      L"treatyBtn"};
+
+// FitControlWidth for each of kFittedControls, after a language is loaded.
+void FitControls(SkinUI::CSkinManagerUI& manager);
 
 // Language string 104, or the built-in Chinese text when the loaded language has none or
 // an empty one.

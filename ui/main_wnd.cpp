@@ -509,8 +509,7 @@ void CMainWnd::ApplyLanguage(int index) {
   chosenLanguage_ = interface_language::InTable(index) ? index : 0;
   const int applied = interface_language::LoadLanguage(index, L"");
   GetManager().GetRoot()->NeedUpdate();
-  for (const wchar_t* name : {L"lbLanguage", L"lbInstallPath", L"backBtn"})
-    interface_language::FitControlWidth(GetManager(), name);
+  interface_language::FitControls(GetManager());
   if (session_)
     session_->SetProgressTexts(LoadedProgressTexts());
   settings_.language = applied;

@@ -9,9 +9,13 @@
 namespace SkinUI {
 namespace {
 
-// The faces after the skin's own: the name the skins were drawn with, then the CJK face
-// installed here.
-constexpr std::wstring_view kFallbackFaces = L",Microsoft YaHei,WenQuanYi Micro Hei";
+// The faces after the skin's own: the name the skins were drawn with, then the CJK faces
+// desktops install (WenQuanYi on Debian's, Noto Sans CJK or Source Han Sans on most others,
+// Droid Sans Fallback on some), then the desktop's sans-serif face. Beyond these fontconfig
+// falls back glyph by glyph, so a script none of them covers still finds a font that has it.
+constexpr std::wstring_view kFallbackFaces =
+    L",Microsoft YaHei,WenQuanYi Micro Hei,Noto Sans CJK SC,Source Han Sans SC,"
+    L"Droid Sans Fallback,sans-serif";
 
 int MeasureLineHeight(const PangoFontDescription* description) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

@@ -22,8 +22,9 @@ inline constexpr int kMaxFontSize = 1024;
 inline constexpr char kMeasuredText[] = "Ag\xe4\xb8\xad";
 
 struct TFontInfo {
-  // "<face>,Microsoft YaHei,WenQuanYi Micro Hei" at `size` pixels, so the whole text uses
-  // one CJK face wherever the skin's face is missing. A size outside 1..kMaxFontSize is
+  // "<face>,Microsoft YaHei,WenQuanYi Micro Hei,..." (the CJK faces of common desktops, then
+  // sans-serif) at `size` pixels, so the whole text uses one CJK face wherever the skin's face
+  // is missing. A size outside 1..kMaxFontSize is
   // kDefaultFontSize.
   static TFontInfo Make(std::wstring_view face, int size, bool bold, bool underline, bool italic);
   // The family list of a face: the face, then the fallbacks.

@@ -1,7 +1,9 @@
 // The interface text table (assets/skin-texts/texts.tsv): its check and the language.json
 // made from it, the shipped skins' tokens, and the code's built-in texts.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include "platform/text_encoding.h"
 #include "session/progress_model.h"
 #include "skin/archive/skin_resources.h"
+#include "skin/core/font_info.h"
 #include "tests/test_util.h"
 #include "ui/interface_language.h"
 #include "ui/interface_text.h"
@@ -101,6 +104,16 @@ bool HasCjk(const std::wstring& text) {
     return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
            (c >= 0xFF00 && c <= 0xFFEF);
   });
+}
+
+// The language box's items.
+const std::vector<std::wstring> kLanguageNames = {
+    L"English",   L"简体中文", L"繁體中文", L"Bahasa Indonesia", L"Türkçe",
+    L"Deutsch",   L"Français", L"Español",  L"Português",        L"日本語",
+    L"한국어",    L"Polski",   L"Nederlands", L"Italiano"};
+
+bool IsLanguageName(const std::wstring& text) {
+  return std::find(kLanguageNames.begin(), kLanguageNames.end(), text) != kLanguageNames.end();
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -232,8 +245,8 @@ TEST_F(LanguageTable, TheShippedSkinsShowOnlyTokensOfTheTable) {
             file + ": <" + Narrow(name) + " " + Narrow(key) + "=\"" + Narrow(value) + "\">";
         if (key == L"text" || key == L"tooltip") {
           std::wsmatch match;
-          if (value == L"Vaelquist")
-            continue;
+          if (value == L"Vaelquist" || (name == L"ListLabelElement" && IsLanguageName(value)))
+            continue;  // the product's name; the language box's items, each in its own name
           ASSERT_TRUE(std::regex_match(value, match, token)) << what << " is not a token";
           EXPECT_TRUE(byId.count(std::stoi(match[1]))) << what << " has no row in the table";
           ++tokens;
@@ -247,7 +260,7 @@ TEST_F(LanguageTable, TheShippedSkinsShowOnlyTokensOfTheTable) {
       EXPECT_FALSE(HasCjk((*t)[1])) << file << ": text " << Narrow((*t)[1]);
   }
   EXPECT_EQ(files, 6);
-  EXPECT_EQ(tokens, 9 + 3 * 4) << "the main window's and the three tip dialogs' texts";
+  EXPECT_EQ(tokens, 15 + 3 * 4) << "the main window's and the three tip dialogs' texts";
 }
 
 TEST_F(LanguageTable, TheCodesBuiltInTextsAreTheChineseColumn) {
@@ -316,6 +329,28 @@ TEST_F(LanguageTable, TheGeneratorRefusesATableThatFailsItsCheck) {
   EXPECT_EQ(items[0]["tr-TR"].asString(), "Yüzde %%%d");
   EXPECT_EQ(items[1]["id"].asInt(), 2);
   EXPECT_EQ(items[1]["de-DE"].asString(), "Zeilen\r\numbruch");
+}
+
+// Every text of every language is drawn with glyphs of an installed font, the way the skins'
+// face falls back: none shows as a box.
+TEST_F(LanguageTable, EveryTextHasItsGlyphsInTheSkinsFace) {
+  const SkinUI::TFontInfo font =
+      SkinUI::TFontInfo::Make(SkinUI::kDefaultFontFace, 14, false, false, false);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_layout_set_font_description(layout, font.description.get());
+  std::vector<std::wstring> texts = kLanguageNames;
+  for (const Row& row : ReadTable())
+    texts.insert(texts.end(), row.texts.begin(), row.texts.end());
+  for (const std::wstring& text : texts) {
+    const std::string utf8 = Narrow(text);
+    pango_layout_set_text(layout, utf8.c_str(), static_cast<int>(utf8.size()));
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0) << utf8;
+  }
+  g_object_unref(layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ class SkinFitCheck {
       return std::nullopt;
     }
     LoadLanguage();
+    // Sized to their texts as the window sizes them.
+    interface_language::FitControls(preview_.manager());
     CControlUI* root = preview_.manager().GetRoot();
     std::vector<CTabLayoutUI*> tabs;
     root->ForEachControl([&tabs](CControlUI* control) {

@@ -190,6 +190,7 @@ int Show(const Options& options) {
     std::cerr << "quorvane-skinview: the skin does not build\n";
     return 1;
   }
+  interface_language::FitControls(frame.GetManager());  // as the installer's window does
   if (!ApplySelections(options, frame.GetManager()))
     return 2;
   frame.CenterWindow();
@@ -255,6 +256,7 @@ int Run(const Options& options) {
     std::cerr << "quorvane-skinview: " << platform::WideToUtf8(error) << '\n';
     return 1;
   }
+  interface_language::FitControls(preview.manager());  // as the installer's window does
   if (!ApplySelections(options, preview.manager()))
     return 2;
   preview.Paint();
