@@ -309,7 +309,7 @@ TEST_F(UnattendedInstall, ThePackageGetsTheChosenLanguage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + " " + (c.recorded ? c.recorded : "-"));
     fs::remove_all(folder);
-    test::WriteFile(home_ / "config/KelToriSoft/registry.ini", "");
+    fs::remove(home_ / "config/KelToriSoft/registry.ini");  // no earlier installation
     if (c.recorded) {
       RecordDemoInstallation(folder);
       test::WriteFile(folder + "/config.ini", std::string("[Install]\nLanguage=") + c.recorded + "\n");

@@ -25,14 +25,14 @@ test::ProgramResult CheckFit(const std::vector<std::string>& args) {
 TEST(FitCheckTest, PrintsEachClippedTextOncePerLanguage) {
   const std::string expected =
       "MainWnd.xml en-US - englishLbl \"Only in English\" needs 90x15, has 60x20\n"
-      "MainWnd.xml en-US - tipLbl \"Tip: read this\" needs 79x15, has 40x20\n"
+      "MainWnd.xml en-US - hintLbl \"Tip: read this\" needs 79x15, has 40x20\n"
       "MainWnd.xml en-US pages:1 Label#1 \"The chosen folder is made when it does not exist.\" "
       "needs 120x45, has 120x20\n"
       "MainWnd.xml de-DE - optionsLbl \"Weitere Optionen\" needs 104x15, has 70x20\n"
-      "MainWnd.xml de-DE - tipLbl \"Hinweis zum Lesen\" needs 114x15, has 40x20\n"
+      "MainWnd.xml de-DE - hintLbl \"Hinweis zum Lesen\" needs 114x15, has 40x20\n"
       "MainWnd.xml de-DE pages:1 Label#1 \"Der gewählte Ordner wird angelegt, wenn es ihn nicht "
       "gibt.\" needs 111x60, has 120x20\n"
-      "MainWnd.xml fr-FR - tipLbl \"Astuce importante\" needs 112x15, has 40x20\n"
+      "MainWnd.xml fr-FR - hintLbl \"Astuce importante\" needs 112x15, has 40x20\n"
       "MainWnd.xml fr-FR pages:1 Label#1 \"Le dossier choisi sera créé s'il n'existe pas.\" "
       "needs 97x45, has 120x20\n";
   // The packed archive and the folder it is packed from.
