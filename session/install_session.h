@@ -48,7 +48,6 @@ class InstallSession {
 
   // The progress texts in the interface language, used from the next report on.
   void SetProgressTexts(ProgressTexts texts) { progress_.SetTexts(std::move(texts)); }
-  const ProgressTexts& GetProgressTexts() const { return progress_.Texts(); }
 
   // An install request into `installDir` was accepted; the pipeline starts next.
   void OnInstallStarting(std::wstring installDir);

@@ -40,7 +40,6 @@ class ProgressModel {
 
   // Texts of another language, used from the next report on.
   void SetTexts(ProgressTexts texts);
-  const ProgressTexts& Texts() const { return texts_; }
 
   // Takes one stage report, as (code, value) from the pipeline, at time `now`. Returns the
   // change of the page, or nothing when the report changes nothing shown:

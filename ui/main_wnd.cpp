@@ -510,8 +510,7 @@ void CMainWnd::ApplyLanguage(int index) {
   const int applied = interface_language::LoadLanguage(index, L"");
   GetManager().GetRoot()->NeedUpdate();
   interface_language::FitControls(GetManager());
-  if (session_)
-    session_->SetProgressTexts(LoadedProgressTexts());
+  session_->SetProgressTexts(LoadedProgressTexts());
   settings_.language = applied;
   if (settings_.languageApplied)
     settings_.languageApplied(applied);
