@@ -34,22 +34,6 @@ int LanguageToLoad(int index, std::wstring_view codeName) {
   return InTable(index) ? index : 0;
 }
 
-// The file's text up to its first NUL, as the JSON reader takes it.
-std::optional<Json::Value> ParseLanguageFile(const std::string& bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\0'));
-  const Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-      return std::nullopt;
-  } catch (const Json::Exception&) {
-    return std::nullopt;  // nesting beyond the reader's limit
-  }
-  return root;
-}
-
 // One item's id and text in `code`; none when the item, its id or its text is not of the
 // expected JSON type. A missing id counts as 0 and a missing text as empty.
 std::optional<std::pair<int, std::wstring>> ReadItem(const Json::Value& item,
@@ -65,6 +49,21 @@ std::optional<std::pair<int, std::wstring>> ReadItem(const Json::Value& item,
 }
 
 }  // namespace
+
+std::optional<Json::Value> ParseLanguageFile(const std::string& bytes) {
+  const std::string text = bytes.substr(0, bytes.find('\0'));
+  const Json::CharReaderBuilder builder;
+  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+      return std::nullopt;
+  } catch (const Json::Exception&) {
+    return std::nullopt;  // nesting beyond the reader's limit
+  }
+  return root;
+}
 
 int LoadLanguage(int index, std::wstring_view codeName) {
   std::string bytes;

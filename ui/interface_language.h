@@ -3,8 +3,11 @@
 // is session/interface_language_choice.h's.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <json/value.h>
 
 #include "session/interface_language_choice.h"
 
@@ -20,6 +23,10 @@ inline constexpr size_t kMaxLanguageFileSize = 4194304;
 
 // The language string the low-disk-space message is read from.
 inline constexpr int kLowDiskSpaceTextId = 104;
+
+// The parsed "language.json": its text up to the first NUL, as jsoncpp's default reader
+// takes it; none when it is not JSON.
+std::optional<Json::Value> ParseLanguageFile(const std::string& bytes);
 
 // Registers the texts of a language from the skin archive's "language.json". The language
 // is `codeName` when that names a table code, else `index` (0 when `index` is outside the

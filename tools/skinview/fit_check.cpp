@@ -277,18 +277,10 @@ std::optional<std::vector<std::wstring>> SkinFilesInArchive(std::string bytes) {
 }
 
 std::optional<std::vector<std::wstring>> LanguagesOfFile(const std::string& json) {
-  // Read up to the first NUL, as the installer reads the file.
-  const std::string text = json.substr(0, json.find('\0'));
-  const Json::CharReaderBuilder builder;
-  const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-      return std::nullopt;
-  } catch (const Json::Exception&) {
+  const std::optional<Json::Value> parsed = interface_language::ParseLanguageFile(json);
+  if (!parsed)
     return std::nullopt;
-  }
+  const Json::Value& root = *parsed;
   if (!root.isArray() && !root.isObject())
     return std::nullopt;
   std::vector<std::wstring> codes;
