@@ -77,8 +77,9 @@ int UnattendedInstall::Run() {
   });
   // The package speaks what the window would: the language asked for, else the earlier
   // installation's, else the desktop's.
-  const std::wstring language = interface_language::LanguageCodeAt(interface_language::ChooseLanguage(
-      settings_.Language, records.HasExistingInstall() ? records.ExistingInstallDir() : L""));
+  const std::wstring language =
+      interface_language::LanguageCodeAt(interface_language::ChooseLanguage(
+          settings_.Language, records.HasExistingInstall() ? records.ExistingInstallDir() : L""));
   std::optional<DelayedLine> notice;
   {
     CDownloadInstaller pipeline(

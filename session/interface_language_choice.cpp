@@ -18,15 +18,14 @@ constexpr int kTraditionalChinese = 2;
 
 // Languages by their ISO 639 code; Chinese is told apart by its country below.
 constexpr std::pair<std::wstring_view, int> kLocaleLanguages[] = {
-    {L"en", 0}, {L"id", 3}, {L"in", 3}, {L"tr", 4},  {L"de", 5},  {L"fr", 6},  {L"es", 7},
+    {L"en", 0}, {L"id", 3}, {L"in", 3},  {L"tr", 4},  {L"de", 5},  {L"fr", 6}, {L"es", 7},
     {L"pt", 8}, {L"ja", 9}, {L"ko", 10}, {L"pl", 11}, {L"nl", 12}, {L"it", 13}};
 
 // Where Traditional Chinese is written; every other Chinese locale reads Simplified.
 constexpr std::wstring_view kTraditionalChineseCountries[] = {L"TW", L"HK", L"MO"};
 
 bool IsTraditionalChinese(std::wstring_view country) {
-  return std::find(std::begin(kTraditionalChineseCountries),
-                   std::end(kTraditionalChineseCountries),
+  return std::find(std::begin(kTraditionalChineseCountries), std::end(kTraditionalChineseCountries),
                    country) != std::end(kTraditionalChineseCountries);
 }
 
@@ -74,8 +73,8 @@ int SystemLanguage() {
   const std::wstring preferences = EnvironmentText("LANGUAGE");
   for (size_t start = 0; start <= preferences.size();) {
     const size_t end = std::min(preferences.find(L':', start), preferences.size());
-    if (const auto index = LanguageIndexOfLocale(
-            std::wstring_view(preferences).substr(start, end - start)))
+    if (const auto index =
+            LanguageIndexOfLocale(std::wstring_view(preferences).substr(start, end - start)))
       return *index;
     start = end + 1;
   }

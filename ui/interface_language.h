@@ -42,8 +42,8 @@ void FitControlWidth(SkinUI::CSkinManagerUI& manager, std::wstring_view name);
 // The controls whose width follows their text in each language: the labels before a field,
 // the back and folder buttons, the tip and the agreement row.
 inline constexpr std::wstring_view kFittedControls[] = {
-    L"lbLanguage", L"lbInstallPath", L"lbOptions", L"backBtn", L"chDirBtn",
-    L"tipLbl",     L"treatyCb",      L"treatyBtn"};
+    L"lbLanguage", L"lbInstallPath", L"lbOptions", L"backBtn",
+    L"chDirBtn",   L"tipLbl",        L"treatyCb",  L"treatyBtn"};
 
 // FitControlWidth for each of kFittedControls, after a language is loaded.
 void FitControls(SkinUI::CSkinManagerUI& manager);

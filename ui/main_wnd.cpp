@@ -518,8 +518,8 @@ void CMainWnd::ApplyLanguage(int index) {
 
 // What the package is told: the language box's choice, else the language chosen at start.
 std::wstring CMainWnd::SelectedLanguageCode() const {
-  return interface_language::LanguageCodeAt(
-      languageCombo_ != nullptr ? languageCombo_->GetCurSel() : chosenLanguage_);
+  return interface_language::LanguageCodeAt(languageCombo_ != nullptr ? languageCombo_->GetCurSel()
+                                                                      : chosenLanguage_);
 }
 
 void CMainWnd::CloseWindow() {

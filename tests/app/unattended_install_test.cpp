@@ -312,7 +312,8 @@ TEST_F(UnattendedInstall, ThePackageGetsTheChosenLanguage) {
     fs::remove(home_ / "config/KelToriSoft/registry.ini");  // no earlier installation
     if (c.recorded) {
       RecordDemoInstallation(folder);
-      test::WriteFile(folder + "/config.ini", std::string("[Install]\nLanguage=") + c.recorded + "\n");
+      test::WriteFile(folder + "/config.ini",
+                      std::string("[Install]\nLanguage=") + c.recorded + "\n");
     }
     ScriptPackage("write State=Success\\n\n");
     std::map<std::string, std::string> env = Environment();

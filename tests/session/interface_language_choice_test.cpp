@@ -22,16 +22,32 @@ TEST(InterfaceLanguageChoice, LocaleNamesMapToTheTablesLanguages) {
     const wchar_t* locale;
     std::optional<int> language;
   } cases[] = {
-      {L"de_DE.UTF-8", kGerman},     {L"de_AT@euro", kGerman},     {L"de", kGerman},
-      {L"zh_CN.UTF-8", kSimplified}, {L"zh_SG", kSimplified},      {L"zh", kSimplified},
-      {L"zh_TW.UTF-8", kTraditional}, {L"zh_HK.Big5-HKSCS", kTraditional},
-      {L"pt_BR.UTF-8", kPortuguese}, {L"pt_PT", kPortuguese},      {L"es_MX", kSpanish},
-      {L"es_AR.UTF-8", kSpanish},    {L"nl_BE", kDutch},           {L"fr_CA", kFrench},
-      {L"id_ID", kIndonesian},       {L"in_ID", kIndonesian},      {L"ja_JP.eucJP", kJapanese},
-      {L"en_GB.UTF-8", kEnglish},    {L"DE_de", kGerman},
+      {L"de_DE.UTF-8", kGerman},
+      {L"de_AT@euro", kGerman},
+      {L"de", kGerman},
+      {L"zh_CN.UTF-8", kSimplified},
+      {L"zh_SG", kSimplified},
+      {L"zh", kSimplified},
+      {L"zh_TW.UTF-8", kTraditional},
+      {L"zh_HK.Big5-HKSCS", kTraditional},
+      {L"pt_BR.UTF-8", kPortuguese},
+      {L"pt_PT", kPortuguese},
+      {L"es_MX", kSpanish},
+      {L"es_AR.UTF-8", kSpanish},
+      {L"nl_BE", kDutch},
+      {L"fr_CA", kFrench},
+      {L"id_ID", kIndonesian},
+      {L"in_ID", kIndonesian},
+      {L"ja_JP.eucJP", kJapanese},
+      {L"en_GB.UTF-8", kEnglish},
+      {L"DE_de", kGerman},
       // Not a language of the table.
-      {L"", std::nullopt},           {L"C", std::nullopt},         {L"POSIX", std::nullopt},
-      {L"C.UTF-8", std::nullopt},    {L"ru_RU.UTF-8", std::nullopt}, {L"sv", std::nullopt},
+      {L"", std::nullopt},
+      {L"C", std::nullopt},
+      {L"POSIX", std::nullopt},
+      {L"C.UTF-8", std::nullopt},
+      {L"ru_RU.UTF-8", std::nullopt},
+      {L"sv", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LanguageIndexOfLocale(c.locale), c.language) << c.locale;
@@ -82,8 +98,8 @@ TEST(InterfaceLanguageChoice, TheCommandLineThenTheInstallationThenTheDesktop) {
       {kJapanese, std::nullopt, kJapanese},
       {99, std::nullopt, kEnglish},  // asked for a language the table lacks
       {-1, L"fr-FR", kFrench},
-      {-1, L"xx-XX", kEnglish},      // recorded a code the table lacks
-      {-1, std::nullopt, kGerman},   // the desktop's
+      {-1, L"xx-XX", kEnglish},     // recorded a code the table lacks
+      {-1, std::nullopt, kGerman},  // the desktop's
   };
   for (const auto& c : cases)
     EXPECT_EQ(ChooseLanguage(c.asked, c.recorded, kGerman), c.chosen) << c.asked;
@@ -92,11 +108,14 @@ TEST(InterfaceLanguageChoice, TheCommandLineThenTheInstallationThenTheDesktop) {
 TEST(InterfaceLanguageChoice, AnInstallationRecordsItsLanguageInItsConfigIni) {
   test::TempDir dir;
   EXPECT_EQ(interface_language::RecordedLanguageCode(L""), std::nullopt);
-  EXPECT_EQ(interface_language::RecordedLanguageCode(platform::Utf8ToWide(dir.Path())), std::nullopt) << "no file";
+  EXPECT_EQ(interface_language::RecordedLanguageCode(platform::Utf8ToWide(dir.Path())),
+            std::nullopt)
+      << "no file";
   test::WriteFile(dir / "config.ini", "[Install]\nLanguage=ja-JP\n");
   EXPECT_EQ(interface_language::RecordedLanguageCode(platform::Utf8ToWide(dir.Path())), L"ja-JP");
   test::WriteFile(dir / "config.ini", "[Install]\nPath=/opt\n");
-  EXPECT_EQ(interface_language::RecordedLanguageCode(platform::Utf8ToWide(dir.Path())), L"en-US") << "no key";
+  EXPECT_EQ(interface_language::RecordedLanguageCode(platform::Utf8ToWide(dir.Path())), L"en-US")
+      << "no key";
 
   test::ScopedEnv language("LANGUAGE", std::nullopt);
   test::ScopedEnv all("LC_ALL", "de_DE.UTF-8");

@@ -155,8 +155,8 @@ TEST_F(InterfaceLanguageTest, LanguageOfAnInstallation) {
     if (c.ini)
       test::WriteFile(install / "config.ini", *c.ini);
     SkinUI::AddLanguageString(101, L"-");
-    const int chosen = lang::ChooseLanguage(lang::kNoLanguageAsked,
-                                            platform::Utf8ToWide(install.Path()));
+    const int chosen =
+        lang::ChooseLanguage(lang::kNoLanguageAsked, platform::Utf8ToWide(install.Path()));
     EXPECT_EQ(lang::LoadLanguage(chosen, L""), c.result) << c.what;
     EXPECT_EQ(Text(101), c.language) << c.what;
   }

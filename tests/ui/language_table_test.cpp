@@ -108,9 +108,9 @@ bool HasCjk(const std::wstring& text) {
 
 // The language box's items.
 const std::vector<std::wstring> kLanguageNames = {
-    L"English",   L"简体中文", L"繁體中文", L"Bahasa Indonesia", L"Türkçe",
-    L"Deutsch",   L"Français", L"Español",  L"Português",        L"日本語",
-    L"한국어",    L"Polski",   L"Nederlands", L"Italiano"};
+    L"English", L"简体中文", L"繁體中文",   L"Bahasa Indonesia", L"Türkçe",
+    L"Deutsch", L"Français", L"Español",    L"Português",        L"日本語",
+    L"한국어",  L"Polski",   L"Nederlands", L"Italiano"};
 
 bool IsLanguageName(const std::wstring& text) {
   return std::find(kLanguageNames.begin(), kLanguageNames.end(), text) != kLanguageNames.end();

@@ -1068,9 +1068,9 @@ TEST_F(MainWindow, ASkinWithoutTheControlsTheWindowNeedsIsRefusedWithTheirNames)
 // The language box of the shipped skin: the fourteen languages, each in its own name, in
 // the order of the language table.
 const std::vector<std::wstring> kLanguageNames = {
-    L"English",  L"简体中文", L"繁體中文", L"Bahasa Indonesia", L"Türkçe",
-    L"Deutsch",  L"Français", L"Español",  L"Português",        L"日本語",
-    L"한국어",   L"Polski",   L"Nederlands", L"Italiano"};
+    L"English", L"简体中文", L"繁體中文",   L"Bahasa Indonesia", L"Türkçe",
+    L"Deutsch", L"Français", L"Español",    L"Português",        L"日本語",
+    L"한국어",  L"Polski",   L"Nederlands", L"Italiano"};
 
 TEST_F(MainWindow, TheLanguageBoxListsTheFourteenLanguagesInTheirOwnNames) {
   Open(Settings("http://127.0.0.1:1/unused"));

@@ -89,7 +89,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (arg.starts_with("-folder=")) {
       options.folder = arg.substr(8);
     } else if (arg.starts_with("-language=")) {
-      options.language = interface_language::LanguageIndexOfCode(platform::Utf8ToWide(arg.substr(10)));
+      options.language =
+          interface_language::LanguageIndexOfCode(platform::Utf8ToWide(arg.substr(10)));
       if (!options.language)
         return false;
     } else if (arg.starts_with("-select=")) {
