@@ -1,5 +1,7 @@
 // What the window manager is told and asked: hints, properties, activation, moves it takes.
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +13,9 @@
 
 namespace platform::x11 {
 namespace {
+
+// The WM_CLASS class of every window.
+constexpr char kWindowClass[] = "Quorvane";
 
 // _NET_WM_MOVERESIZE directions.
 constexpr long kMoveResizeMove = 8;
@@ -100,11 +105,28 @@ void X11Backend::SetWindowManagerHints(const WindowOptions& options, const Nativ
                   reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
   XStoreName(display_, native.id, title.c_str());
-  std::string className = WideToUtf8(options.className);
-  if (className.empty())
-    className = "Quorvane";
-  XClassHint classHint{className.data(), className.data()};
+  // Every window of the installer belongs to the class "Quorvane", which a desktop entry's
+  // StartupWMClass names; the instance is the window's own class name.
+  std::string instance = WideToUtf8(options.className);
+  if (instance.empty())
+    instance = "quorvane";
+  std::string windowClass = kWindowClass;
+  XClassHint classHint{instance.data(), windowClass.data()};
   XSetClassHint(display_, native.id, &classHint);
+  // The process behind the window, and the machine it runs on (which makes the process id
+  // meaningful to the window manager).
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(display_, native.id, atoms_->netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    char* hosts[] = {host};
+    XTextProperty machine{};
+    if (XStringListToTextProperty(hosts, 1, &machine) != 0) {
+      XSetWMClientMachine(display_, native.id, &machine);
+      XFree(machine.value);
+    }
+  }
   SetNormalHints(native);
   XWMHints wmHints{};
   wmHints.flags = InputHint;

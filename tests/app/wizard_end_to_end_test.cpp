@@ -36,9 +36,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(40);
 constexpr int kWindowWidth = 600;
 constexpr int kWindowHeight = 400;
-// How xdotool finds the wizard (by its title) and the exit dialog (by its skin's class).
+// How xdotool finds the wizard (by its title) and the exit dialog (by its instance name, its
+// skin window's class; the class of every window is "Quorvane").
 const std::vector<std::string> kWizard = {"--name", "^Vaelquist$"};
-const std::vector<std::string> kExitDialog = {"--class", "^ExitTipWnd$"};
+const std::vector<std::string> kExitDialog = {"--classname", "^ExitTipWnd$"};
 constexpr int kDialogWidth = 360;
 constexpr int kDialogHeight = 180;
 

@@ -24,6 +24,7 @@
 #include "tests/test_util.h"
 
 // Last: its macros (None, Bool, Status) would clash with the other headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -496,6 +497,40 @@ TEST_F(X11Windows, TheWindowManagerHearsTheTrackingSizes) {
   EXPECT_EQ(hints.min_height, 100);
   EXPECT_EQ(hints.max_width, 600);
   EXPECT_EQ(hints.max_height, 500);
+}
+
+// Desktops match a window to its program by class (a desktop entry's StartupWMClass) and
+// by process.
+TEST_F(X11Windows, EveryWindowNamesItsClassProcessAndMachine) {
+  HWND window = Open(NewProcedure(), {100, 100, 300, 250});
+  ASSERT_NE(window, nullptr);
+  Display* display = XOpenDisplay(display_.c_str());
+  const ::Window id = platform::x11::NativeWindowOf(window);
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(display, id, &hint), 0);
+  EXPECT_STREQ(hint.res_class, "Quorvane");
+  EXPECT_NE(hint.res_name, nullptr);
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, id, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(*reinterpret_cast<long*>(data), static_cast<long>(getpid()));
+  XFree(data);
+
+  XTextProperty machine{};
+  ASSERT_NE(XGetWMClientMachine(display, id, &machine), 0);
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+  XFree(machine.value);
+  XCloseDisplay(display);
 }
 
 }  // namespace
