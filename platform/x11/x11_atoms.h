@@ -25,6 +25,9 @@ struct X11Backend::Atoms {
         {"_NET_WM_ICON", &Atoms::netWmIcon},
         {"_NET_WM_NAME", &Atoms::netWmName},
         {"_NET_WM_PID", &Atoms::netWmPid},
+        {"_NET_STARTUP_ID", &Atoms::netStartupId},
+        {"_NET_STARTUP_INFO_BEGIN", &Atoms::netStartupInfoBegin},
+        {"_NET_STARTUP_INFO", &Atoms::netStartupInfo},
         {"_NET_WORKAREA", &Atoms::netWorkArea},
         {"_NET_WM_WINDOW_TYPE", &Atoms::netWindowType},
         {"_NET_WM_WINDOW_TYPE_NORMAL", &Atoms::netTypeNormal},
@@ -49,9 +52,10 @@ struct X11Backend::Atoms {
   }
   Atom wmProtocols = 0, wmDeleteWindow = 0, netSupported = 0, netSupportingWmCheck = 0,
        netMoveResize = 0, netActiveWindow = 0, netWmIcon = 0, netWmName = 0, netWmPid = 0,
-       netWorkArea = 0, netWindowType = 0, netTypeNormal = 0, netTypeDialog = 0,
-       netTypePopupMenu = 0, netCompositor = 0, motifHints = 0, clipboard = 0, utf8String = 0,
-       targets = 0, transfer = 0, message = 0;
+       netStartupId = 0, netStartupInfoBegin = 0, netStartupInfo = 0, netWorkArea = 0,
+       netWindowType = 0, netTypeNormal = 0, netTypeDialog = 0, netTypePopupMenu = 0,
+       netCompositor = 0, motifHints = 0, clipboard = 0, utf8String = 0, targets = 0, transfer = 0,
+       message = 0;
 };
 
 }  // namespace platform::x11

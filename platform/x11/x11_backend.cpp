@@ -198,6 +198,7 @@ void X11Backend::Show(HWND window, bool show, bool activate) {
     XMapRaised(display_, native->id);
     if (activate)
       ActivateNative(*native);
+    CompleteStartup(*native);
   } else {
     XUnmapWindow(display_, native->id);
   }

@@ -101,6 +101,8 @@ class X11Backend : public WindowBackend {
   bool SupportsNet(Atom feature);
   bool HasWindowManager();
   void ActivateNative(const NativeWindow& native);
+  void CompleteStartup(const NativeWindow& native);
+  void SendStartupMessage(Window sender, const std::string& message);
 
   // x11_clipboard.cpp
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
@@ -120,6 +122,7 @@ class X11Backend : public WindowBackend {
   std::unique_ptr<Atoms> atoms_;
   std::map<HWND, NativeWindow> windows_;
   std::map<Window, HWND> byId_;
+  bool startupCompleted_ = false;  // the desktop was told the start is complete
 
   // The event loop's.
   bool quitPosted_ = false;

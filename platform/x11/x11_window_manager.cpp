@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,20 @@ long MoveResizeDirection(intptr_t hitTest) {
     default:
       return kMoveResizeMove;
   }
+}
+
+// The startup-notification protocol's quoting of a value: as it is, unless it holds a space,
+// a quote or a backslash.
+std::string StartupValue(const std::string& value) {
+  if (value.find_first_of(" \"\\") == std::string::npos)
+    return value;
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\')
+      quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 }  // namespace
@@ -148,6 +164,40 @@ void X11Backend::SetNormalHints(const NativeWindow& native) {
   sizeHints.max_width = native.maxSize.cx;
   sizeHints.max_height = native.maxSize.cy;
   XSetWMNormalHints(display_, native.id, &sizeHints);
+}
+
+// The launcher that started us announced the start (DESKTOP_STARTUP_ID) and shows a busy
+// cursor until it hears the start is complete: once, when the first top-level window shows.
+void X11Backend::CompleteStartup(const NativeWindow& native) {
+  if (startupCompleted_ || native.kind != WindowKind::kTopLevel)
+    return;
+  const char* id = std::getenv("DESKTOP_STARTUP_ID");
+  if (id == nullptr || *id == '\0')
+    return;
+  startupCompleted_ = true;
+  const std::string startupId = id;
+  XChangeProperty(display_, native.id, atoms_->netStartupId, atoms_->utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(startupId.data()),
+                  static_cast<int>(startupId.size()));
+  SendStartupMessage(native.id, "remove: ID=" + StartupValue(startupId));
+}
+
+// A message of the startup-notification protocol: the text with its terminating NUL, in
+// pieces of 20 bytes, the first one marked as the beginning.
+void X11Backend::SendStartupMessage(Window sender, const std::string& message) {
+  const std::string text = message + '\0';
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = display_;
+  event.xclient.window = sender;
+  event.xclient.format = 8;
+  constexpr size_t kPiece = sizeof event.xclient.data.b;
+  for (size_t at = 0; at < text.size(); at += kPiece) {
+    event.xclient.message_type = at == 0 ? atoms_->netStartupInfoBegin : atoms_->netStartupInfo;
+    std::fill(std::begin(event.xclient.data.b), std::end(event.xclient.data.b), '\0');
+    text.copy(event.xclient.data.b, std::min(kPiece, text.size() - at), at);
+    XSendEvent(display_, DefaultRootWindow(display_), False, PropertyChangeMask, &event);
+  }
 }
 
 void X11Backend::SetSizeLimits(HWND window, Size minimum, Size maximum) {

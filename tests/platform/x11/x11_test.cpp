@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -20,6 +21,7 @@
 #include "platform/surface_ptr.h"
 #include "platform/window_system.h"
 #include "platform/x11_windows.h"
+#include "tests/support/lib/scoped_env.h"
 #include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
 
@@ -531,6 +533,64 @@ TEST_F(X11Windows, EveryWindowNamesItsClassProcessAndMachine) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
   XFree(machine.value);
   XCloseDisplay(display);
+}
+
+// A launcher that announced our start (DESKTOP_STARTUP_ID) shows a busy cursor until it
+// hears that the start is complete: the first top-level window to show says so, once.
+TEST_F(X11Windows, TheFirstWindowShownCompletesTheLaunchersStartup) {
+  Display* listener = XOpenDisplay(display_.c_str());
+  ASSERT_NE(listener, nullptr);
+  XSelectInput(listener, DefaultRootWindow(listener), PropertyChangeMask);
+  XSync(listener, False);
+  const Atom begin = XInternAtom(listener, "_NET_STARTUP_INFO_BEGIN", False);
+  const Atom more = XInternAtom(listener, "_NET_STARTUP_INFO", False);
+  // The messages heard until `deadline`, each from its beginning to its NUL.
+  auto messages = [&](std::chrono::milliseconds wait) {
+    std::vector<std::string> heard;
+    std::string text;
+    for (const auto deadline = std::chrono::steady_clock::now() + wait;
+         std::chrono::steady_clock::now() < deadline;) {
+      while (XPending(listener) > 0) {
+        XEvent event;
+        XNextEvent(listener, &event);
+        if (event.type != ClientMessage ||
+            (event.xclient.message_type != begin && event.xclient.message_type != more))
+          continue;
+        if (event.xclient.message_type == begin)
+          text.clear();
+        const char* piece = event.xclient.data.b;
+        const size_t length = strnlen(piece, sizeof event.xclient.data.b);
+        text.append(piece, length);
+        if (length < sizeof event.xclient.data.b)
+          heard.push_back(text);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return heard;
+  };
+
+  const std::string id = "quorvane-test-launch \"42\"_TIME1234";
+  test::ScopedEnv startup("DESKTOP_STARTUP_ID", id);
+  HWND window = Open(NewProcedure(), {100, 100, 300, 250});
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(messages(std::chrono::milliseconds(1500)),
+            std::vector<std::string>{"remove: ID=\"quorvane-test-launch \\\"42\\\"_TIME1234\""});
+
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(listener, platform::x11::NativeWindowOf(window),
+                               XInternAtom(listener, "_NET_STARTUP_ID", False), 0, 64, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), id);
+  XFree(data);
+
+  // Told once: a second window says nothing.
+  ASSERT_NE(Open(NewProcedure(), {120, 120, 300, 250}), nullptr);
+  EXPECT_TRUE(messages(std::chrono::milliseconds(500)).empty());
+  XCloseDisplay(listener);
 }
 
 }  // namespace
