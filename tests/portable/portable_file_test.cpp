@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -282,7 +283,8 @@ TEST_F(PortableFile, WithoutWindowLibrariesTheWindowSaysWhatIsMissing) {
   EXPECT_FALSE(fs::exists(folder.Outside("app")));
 }
 
-// The window's first page, photographed when two shots in a row agree.
+// The window's first page, photographed when two shots in a row agree. When none do, Seen()
+// tells what was seen instead.
 class FirstPage {
  public:
   explicit FirstPage(const std::string& display) : display_(display) {}
@@ -295,15 +297,28 @@ class FirstPage {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
-      test::RunProgram({"/usr/bin/import", "-display", display_, "-window", id, path});
+      fs::remove(path);
+      const auto taken =
+          test::RunProgram({"/usr/bin/import", "-display", display_, "-window", id, path});
       test::Picture shot(path);
-      if (last && shot.Valid() && shot.Width() == kWindowWidth && shot.DifferingPixels(*last) == 0)
-        return shot;
+      if (!shot.Valid()) {
+        seen_ = "window " + id + ", but import took no picture of it: " + taken.err;
+      } else if (shot.Width() != kWindowWidth) {
+        seen_ = "window " + id + " is " + std::to_string(shot.Width()) + " pixels wide";
+      } else if (last) {
+        const int differing = shot.DifferingPixels(*last);
+        if (differing == 0)
+          return shot;
+        seen_ = "window " + id + " kept changing (" + std::to_string(differing) +
+                " pixels between the last two shots)";
+      }
       last.emplace(std::move(shot));
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return std::nullopt;
   }
+
+  const std::string& Seen() const { return seen_; }
 
  private:
   std::string WindowId() {
@@ -315,6 +330,7 @@ class FirstPage {
   }
 
   std::string display_;
+  std::string seen_ = "no visible window named Vaelquist";
 };
 
 TEST_F(PortableFile, TheWindowDrawsItsFirstPageAsTheEverydayBuildDoes) {
@@ -332,7 +348,17 @@ TEST_F(PortableFile, TheWindowDrawsItsFirstPageAsTheEverydayBuildDoes) {
                         const std::map<std::string, std::string>& env, const std::string& name,
                         const std::string& display) {
     test::BackgroundProgram installer(argv, env);
-    std::optional<test::Picture> shot = FirstPage(display).Shoot(shots / (name + ".png"));
+    FirstPage page(display);
+    std::optional<test::Picture> shot = page.Shoot(shots / (name + ".png"));
+    if (!shot) {
+      installer.Signal(SIGTERM);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      installer.Signal(SIGKILL);
+      const test::ProgramResult result = installer.Finish();
+      ADD_FAILURE() << name << ": " << page.Seen() << "; the installer ended with "
+                    << result.exitCode << ", printing:\n"
+                    << result.out << result.err;
+    }
     return shot;
   };
 
