@@ -24,6 +24,7 @@
 #include "tests/skin/skin_program_env.h"
 #include "tests/support/lib/picture.h"
 #include "tests/support/lib/served_package.h"
+#include "tests/support/lib/weston.h"
 #include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
 
@@ -54,7 +55,7 @@ struct Rect {
 
 struct Geometry {
   std::string id;
-  int x = 0, y = 0, width = 0, height = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // x, y: where it shows on the screen
 };
 
 // The rectangles of the named controls of a skin page, as the skin previewer lays them
@@ -80,7 +81,14 @@ std::map<std::string, Rect> ControlRects(const std::string& skin, const std::str
 
 class WizardEndToEnd : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartDesktop(false); }
+
+  // The installer runs on a bare X server, or with `wayland` under weston through Xwayland,
+  // weston's output a window on that server: the pointer and keys then reach the installer
+  // through weston, and weston's drawing is what is photographed.
+  static void StartDesktop(bool wayland) {
+    ready_ = false;
+    references_.clear();
     for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/import"}) {
       if (access(tool, X_OK) != 0) {
         why_ = std::string("no ") + tool;
@@ -94,13 +102,25 @@ class WizardEndToEnd : public testing::Test {
       why_ = server_->Error();
       return;
     }
-    display_ = server_->DisplayName();
+    display_ = screen_ = server_->DisplayName();
+    origin_ = {};
+    if (wayland) {
+      weston_ = new test::Weston(screen_, 1280, 1024);
+      if (!weston_->Running()) {
+        why_ = weston_->Error();
+        return;
+      }
+      display_ = weston_->XDisplayName();
+      origin_ = {weston_->OriginX(), weston_->OriginY()};
+    }
     MakeReferences();
   }
 
   static void TearDownTestSuite() {
+    delete weston_;
     delete server_;
     delete folder_;
+    weston_ = nullptr;
     server_ = nullptr;
     folder_ = nullptr;
   }
@@ -170,11 +190,14 @@ class WizardEndToEnd : public testing::Test {
     return std::make_unique<test::BackgroundProgram>(argv, Environment(changes));
   }
 
-  static std::string Xdotool(const std::vector<std::string>& arguments) {
+  // xdotool on the installer's display (finding windows) or on the screen (pointer, keys).
+  static std::string Xdotool(const std::vector<std::string>& arguments,
+                             const std::string& display = display_) {
     std::vector<std::string> argv = {"/usr/bin/xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return test::RunProgram(argv, {{"DISPLAY", display_}}).out;
+    return test::RunProgram(argv, {{"DISPLAY", display}}).out;
   }
+  static void Input(const std::vector<std::string>& arguments) { Xdotool(arguments, screen_); }
 
   // The visible window `search` finds that has the given size.
   static std::optional<Geometry> FindWindow(const std::vector<std::string>& search, int width,
@@ -200,14 +223,73 @@ class WizardEndToEnd : public testing::Test {
     return std::nullopt;
   }
 
+  // The window, at its place on the screen. Under weston only the wizard is looked for.
   static Geometry WaitForWindow(const std::vector<std::string>& search, int width, int height) {
     for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
-      if (std::optional<Geometry> found = FindWindow(search, width, height))
+      if (std::optional<Geometry> found = FindWindow(search, width, height)) {
+        if (weston_ != nullptr && !LocateOnScreen(*found))
+          break;
         return *found;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ADD_FAILURE() << "no window " << search.back() << " of " << width << "x" << height;
     return {};
+  }
+
+  // Under weston, where Xwayland says a window is need not be where weston shows it: the
+  // wizard is found on the screen by its first page, near the place Xwayland names (the
+  // place where the fewest of a grid of the page's pixels differ, and few do).
+  static bool LocateOnScreen(Geometry& window) {
+    constexpr int kSlack = 96;
+    constexpr int kGrid = 8;
+    const Picture& page = references_[kQuickPage];
+    const int allowed = (page.Width() / kGrid) * (page.Height() / kGrid) / 50;
+    const int guessX = origin_.left + window.x, guessY = origin_.top + window.y;
+    const std::string path = *folder_ / "screen.png";
+    for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline;) {
+      test::RunProgram({"/usr/bin/import", "-display", screen_, "-window", "root", path});
+      const Picture screen(path);
+      int best = allowed + 1;
+      for (int y = guessY - kSlack; screen.Valid() && y <= guessY + kSlack; ++y) {
+        for (int x = guessX - kSlack; x <= guessX + kSlack; ++x) {
+          if (const int differing = DifferingSamples(screen, page, x, y, kGrid, best);
+              differing < best) {
+            best = differing;
+            window.x = x;
+            window.y = y;
+          }
+        }
+      }
+      if (best <= allowed)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the wizard's first page is nowhere near " << guessX << "," << guessY;
+    return false;
+  }
+
+  // How many of a grid of `page`'s pixels differ on `screen` with the page's top left corner
+  // at (left, top); counting stops at `enough`.
+  static int DifferingSamples(const Picture& screen, const Picture& page, int left, int top,
+                              int grid, int enough) {
+    if (left < 0 || top < 0 || left + page.Width() > screen.Width() ||
+        top + page.Height() > screen.Height())
+      return enough;
+    auto near = [](uint32_t a, uint32_t b) {
+      for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                     static_cast<int>((b >> shift) & 0xFF)) > 16)
+          return false;
+      }
+      return true;
+    };
+    int differing = 0;
+    for (int y = 0; y < page.Height() && differing < enough; y += grid) {
+      for (int x = 0; x < page.Width() && differing < enough; x += grid)
+        differing += near(screen.At(left + x, top + y), page.At(x, y)) ? 0 : 1;
+    }
+    return differing;
   }
 
   // Clicks the middle of `rect` (window coordinates), then moves the pointer off the window
@@ -218,13 +300,13 @@ class WizardEndToEnd : public testing::Test {
                                           std::to_string(window.y + rect.CenterY()), "click", "1"};
     if (!stay)
       arguments.insert(arguments.end(), {"mousemove", "0", "0"});
-    Xdotool(arguments);
+    Input(arguments);
   }
 
   // The screen where `window` is, as a PNG in the screenshot folder.
   std::string Shoot(const Geometry& window, const std::string& name) {
     const std::string path = shots_ / (name + ".png");
-    test::RunProgram({"/usr/bin/import", "-display", display_, "-window", "root", "-crop",
+    test::RunProgram({"/usr/bin/import", "-display", screen_, "-window", "root", "-crop",
                       std::to_string(kWindowWidth) + "x" + std::to_string(kWindowHeight) + "+" +
                           std::to_string(window.x) + "+" + std::to_string(window.y),
                       "+repage", path});
@@ -299,6 +381,32 @@ class WizardEndToEnd : public testing::Test {
                   fs::copy_options::overwrite_existing);
   }
 
+  // Opens the custom page, types a folder into the field, installs, and closes the finished
+  // page; the shots are named after `name`.
+  void InstallIntoATypedFolder(const std::string& name) {
+    const std::string chosen = target_ / "apps";
+    auto installer = StartInstaller({});
+    const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
+    ASSERT_FALSE(window.id.empty());
+    WaitForPage(window, kQuickPage, name + "-start");
+    Click(window, ControlRects("MainWnd.xml", "mainTabLt:0").at("customeBtn"));
+    WaitForPage(window, kCustomPage, name + "-page-proposed");
+
+    const auto custom = ControlRects("MainWnd.xml", "mainTabLt:1");
+    Click(window, custom.at("installDirEdit"), true);
+    Input({"key", "ctrl+a"});
+    Input({"type", "--delay", "5", chosen});
+    WaitForStillPicture(window, name + "-page");
+    Click(window, custom.at("customeInstallBtn"));
+    WaitForPage(window, kProgressPage, name + "-progress-start");
+    WaitForPage(window, kFinishedPage, name + "-finished-page", name + "-progress-page");
+    Click(window, ControlRects("MainWnd.xml", "mainTabLt:3").at("closebtn"));
+
+    const test::ProgramResult result = installer->Finish();
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    ExpectInstalledIn(chosen + "/Quorvane");
+  }
+
   std::string Registry() const { return test::ReadFile(home_ / "config/KelToriSoft/registry.ini"); }
 
   void ExpectInstalledIn(const std::string& folder) {
@@ -310,7 +418,10 @@ class WizardEndToEnd : public testing::Test {
 
   static inline test::TempDir* folder_ = nullptr;
   static inline test::Xvfb* server_ = nullptr;
-  static inline std::string display_;
+  static inline test::Weston* weston_ = nullptr;
+  static inline std::string display_;  // where the installer runs
+  static inline std::string screen_;   // where the pointer and keys go and shots are taken
+  static inline Rect origin_;          // where display_'s top left corner is on screen_
   static inline std::vector<Picture> references_;
   static inline bool ready_ = false;
   static inline std::string why_;  // why the tests cannot run
@@ -359,28 +470,8 @@ TEST_F(WizardEndToEnd, QuickInstallFromTheFirstPage) {
 
 // The custom page: a folder typed into the field gets a product folder of its own.
 TEST_F(WizardEndToEnd, CustomInstallIntoATypedFolder) {
-  const std::string chosen = target_ / "apps";
-  auto installer = StartInstaller({});
-  const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
-  ASSERT_FALSE(window.id.empty());
-  WaitForPage(window, kQuickPage, "custom-start");
-  Click(window, ControlRects("MainWnd.xml", "mainTabLt:0").at("customeBtn"));
-  WaitForPage(window, kCustomPage, "custom-page-proposed");
-
-  const auto custom = ControlRects("MainWnd.xml", "mainTabLt:1");
-  Click(window, custom.at("installDirEdit"), true);
-  Xdotool({"key", "ctrl+a"});
-  Xdotool({"type", "--delay", "5", chosen});
-  WaitForStillPicture(window, "custom-page");
+  InstallIntoATypedFolder("custom");
   Publish("custom-page");
-  Click(window, custom.at("customeInstallBtn"));
-  WaitForPage(window, kProgressPage, "custom-progress-start");
-  WaitForPage(window, kFinishedPage, "custom-finished-page", "custom-progress-page");
-  Click(window, ControlRects("MainWnd.xml", "mainTabLt:3").at("closebtn"));
-
-  const test::ProgramResult result = installer->Finish();
-  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-  ExpectInstalledIn(chosen + "/Quorvane");
 }
 
 // After su or sudo -i, with TMPDIR unset and the runtime folder of the environment gone,
@@ -402,6 +493,17 @@ TEST_F(WizardEndToEnd, InstallsWhenTheRuntimeFolderIsGone) {
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   ExpectInstalledIn(folder);
   EXPECT_FALSE(fs::exists(home_ / "gone"));
+}
+
+// Most desktops run Wayland, where the installer's window goes through Xwayland: it maps,
+// draws its pages, takes the pointer and keys that weston hands it, and installs.
+class WizardUnderWeston : public WizardEndToEnd {
+ protected:
+  static void SetUpTestSuite() { StartDesktop(true); }
+};
+
+TEST_F(WizardUnderWeston, CustomInstallIntoATypedFolder) {
+  InstallIntoATypedFolder("weston-custom");
 }
 
 }  // namespace
