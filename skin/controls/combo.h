@@ -28,6 +28,7 @@ class CComboUI : public CContainerUI {
   ~CComboUI() override;
 
   std::wstring_view GetClass() const override { return L"Combo"; }
+  bool TakesInput() const override { return true; }
 
   // --- Items: only CListLabelElementUI rows are taken. An item added with "selected"
   // becomes the selection when there is none yet (without notification).
