@@ -395,7 +395,13 @@ TEST_F(WizardEndToEnd, EnterInstallsAndEnterLeaves) {
   // spot of the quick page.
   Xdotool({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 200)});
   Xdotool({"key", "--delay", "20", "Tab", "shift+Tab"});
-  WaitForStillPicture(window, "keys-focus-mark");
+  // Back on the install button, now with the mark around it: a ring of about a thousand
+  // pixels more than the first shot.
+  const Picture start((shots_ / "keys-start.png").string());
+  int marked = 0;
+  for (const auto deadline = Clock::now() + kPatience; marked < 500 && Clock::now() < deadline;)
+    marked = Picture(Shoot(window, "keys-focus-mark")).DifferingPixels(start);
+  EXPECT_GE(marked, 500) << "no focus mark after Tab";
   Xdotool({"key", "Return"});
   ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kFinishedPage, "keys-finished"));
   Xdotool({"key", "Return"});
