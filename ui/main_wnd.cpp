@@ -152,6 +152,8 @@ void CMainWnd::InitWindow() {
   hasExistingInstall_ = installRecords.HasExistingInstall();
   InitLanguage(hasExistingInstall_ ? installRecords.ExistingInstallDir() : std::wstring());
   installDirEdit_->SetText(DefaultInstallDir());
+  // Enter installs as soon as the window shows.
+  FocusPageAction();
   CenterWindow();
   if (hasExistingInstall_)
     RunExistingInstallationFlow();

@@ -103,6 +103,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
 
   // --- Pages and clicks (main_wnd_pages.cpp).
   void OnTabSelect();
+  void FocusPageAction();
   void OnSelectChanged(SkinUI::CControlUI* sender);
   void SelectPage(int page);
   void ShowTip(bool show);

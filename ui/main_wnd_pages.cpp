@@ -119,6 +119,28 @@ void CMainWnd::OnTabSelect() {
   SetVisible(titleGrpCtn_, look.titleButtons);
   SetVisible(installLogo_, look.logo);
   SetVisible(backBtn_, look.back);
+  FocusPageAction();
+}
+
+// Each page's main button has the focus when the page shows, so Enter does what the page
+// is for.
+void CMainWnd::FocusPageAction() {
+  CControlUI* action = nullptr;
+  switch (CurrentPage()) {
+    case kQuickPage:
+      action = defaultInstallBtn_;
+      break;
+    case kCustomPage:
+      action = customeInstallBtn_;
+      break;
+    case kFinishedPage:
+      action = openProduceBtn_;
+      break;
+    default:
+      break;
+  }
+  if (action != nullptr && action->IsVisible() && action->IsEnabled())
+    action->SetFocus();
 }
 
 bool CMainWnd::IsSelected(CControlUI* control) const {

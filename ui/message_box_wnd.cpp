@@ -1,6 +1,8 @@
 #include "ui/message_box_wnd.h"
 
+#include "platform/window_system.h"
 #include "skin/core/control.h"
+#include "skin/core/skin_manager.h"
 #include "skin/window/window_styles.h"
 
 namespace {
@@ -35,6 +37,34 @@ void CMessageBoxWnd::InitWindow() {
   cancelBtn_ = manager.FindControl(L"cancelBtn");
   textLbl_ = manager.FindControl(L"textLbl");
   captionLbl_ = manager.FindControl(L"captionLbl");
+  FocusFirstButton();
+}
+
+void CMessageBoxWnd::FocusFirstButton() {
+  SkinUI::CSkinManagerUI& manager = GetManager();
+  SkinUI::CControlUI* root = manager.GetRoot();
+  if (root == nullptr)
+    return;
+  // The answers come before the title bar's buttons; a notice has only those.
+  SkinUI::CControlUI* first = root->ForEachControl([this](SkinUI::CControlUI* c) {
+    return (c == okBtn_ || c == cancelBtn_) && c->IsVisible() && c->IsEnabled();
+  });
+  if (first != nullptr)
+    first->SetFocus();
+  else
+    manager.SetNextTabControl(true);
+}
+
+intptr_t CMessageBoxWnd::MessageHandler(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                        bool& handled) {
+  if (message == platform::kWmKeyDown && wParam == platform::kVkEscape && GetHWND() != nullptr &&
+      platform::IsWindowEnabled(GetHWND())) {
+    handled = true;
+    result_ = kResultCancel;
+    Close(1);
+    return 0;
+  }
+  return CSkinFrame::MessageHandler(message, wParam, lParam, handled);
 }
 
 void CMessageBoxWnd::SetTexts(const wchar_t* text, const wchar_t* caption) {
@@ -66,6 +96,9 @@ std::unique_ptr<CMessageBoxWnd> CMessageBoxWnd::Open(HWND owner, const wchar_t* 
                      SkinUI::kCwUseDefault, SkinUI::kCwUseDefault, SkinUI::kCwUseDefault,
                      SkinUI::kCwUseDefault) == nullptr)
     return nullptr;
+  // A dialog opened from the keyboard goes on showing where the focus is.
+  if (SkinUI::CSkinManagerUI* ownerManager = SkinUI::CSkinManagerUI::FromWindow(owner))
+    dialog->GetManager().ShowFocusMark(ownerManager->IsFocusMarkShown());
   dialog->SetTexts(text, caption);
   dialog->CenterWindow();
   return dialog;

@@ -1,7 +1,11 @@
 // CMessageBoxWnd: the installer's one kind of dialog, a small skinned modal window over
 // the main window. The caller names one of the dialog skins and may give a text and a
 // caption; the dialog answers 0 (okBtn clicked), 1 (cancelBtn clicked, or closed without
-// a click, e.g. Alt+F4) or 2 (any other control clicked, in practice "closebtn").
+// a click, e.g. Alt+F4 or Escape) or 2 (any other control clicked, in practice "closebtn").
+//
+// Keys: the first of its answer buttons has the focus when it opens (a notice's only
+// button is its "closebtn"), Tab moves between the buttons, Enter and Space press the
+// focused one, Escape answers as cancelBtn does.
 #pragma once
 
 #include <memory>
@@ -21,6 +25,9 @@ class CMessageBoxWnd : public SkinUI::CSkinFrame {
   ~CMessageBoxWnd() override;
 
   void InitWindow() override;
+  // Escape answers 1; every other message goes to the frame.
+  intptr_t MessageHandler(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                          bool& handled) override;
 
   // Creates the dialog of `skinFile` owned by `owner`, shows `text` and `caption` (each may be
   // null) in the skin's "textLbl" and "captionLbl" where it has them, and centres it over the
@@ -39,6 +46,7 @@ class CMessageBoxWnd : public SkinUI::CSkinFrame {
 
  private:
   void SetTexts(const wchar_t* text, const wchar_t* caption);
+  void FocusFirstButton();
 
   int result_ = 1;
   SkinUI::CControlUI* okBtn_ = nullptr;

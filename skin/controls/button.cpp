@@ -261,6 +261,25 @@ void CButtonUI::SetAttribute(std::wstring_view name, std::wstring_view value) {
   }
 }
 
+Rect CButtonUI::FocusMarkArea() const {
+  Rect shown = rect_;
+  const bool centred = (textStyle_ & platform::kDtCenter) != 0;
+  if (!centred && !text_.empty() && manager_ != nullptr && !IsMultiLine()) {
+    // A little air after the text's last character.
+    constexpr int kTextAir = 3;
+    const int width =
+        manager_->GetTextSize(text_, font_).cx + textPadding_.left + textPadding_.right + kTextAir;
+    if (width < rect_.Width()) {
+      if (textStyle_ & platform::kDtRight)
+        shown.left = rect_.right - width;
+      else
+        shown.right = rect_.left + width;
+    }
+  }
+  return {shown.left - kFocusMarkOutset, shown.top - kFocusMarkOutset,
+          shown.right + kFocusMarkOutset, shown.bottom + kFocusMarkOutset};
+}
+
 uint32_t CButtonUI::PaintState() const {
   uint32_t state = state_;
   if (IsFocused())

@@ -20,6 +20,7 @@ class CButtonUI : public CLabelUI {
   ~CButtonUI() override;
 
   std::wstring_view GetClass() const override { return L"Button"; }
+  bool TakesInput() const override { return true; }
 
   // Sends "click" when the button is visible and enabled; false otherwise.
   virtual bool Activate();
@@ -54,6 +55,9 @@ class CButtonUI : public CLabelUI {
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void PaintStatusImage(cairo_t* cr) override;
   void PaintText(cairo_t* cr) override;
+  // A link or check box, whose text sits at one side of a wider box, is marked around what
+  // shows (its text with the padding, where a check box has its box), not the empty rest.
+  Rect FocusMarkArea() const override;
 
  protected:
   void SetImage(TDrawInfo& info, std::wstring_view image);

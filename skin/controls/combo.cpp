@@ -249,6 +249,13 @@ void CComboUI::DoEvent(TEventUI& event) {
       if (IsEnabled())
         OnKeyDown(static_cast<uint32_t>(event.key));
       return;
+    case EventType::kSysKeyDown:
+      // Alt+Down or Alt+Up opens the list, and closes it again.
+      if (IsEnabled() && drop_ != nullptr)
+        CloseDropDown();
+      else if (IsEnabled())
+        Activate();
+      return;
     default:
       break;
   }

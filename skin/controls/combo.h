@@ -28,6 +28,7 @@ class CComboUI : public CContainerUI {
   ~CComboUI() override;
 
   std::wstring_view GetClass() const override { return L"Combo"; }
+  bool TakesInput() const override { return true; }
 
   // --- Items: only CListLabelElementUI rows are taken. An item added with "selected"
   // becomes the selection when there is none yet (without notification).
@@ -49,7 +50,7 @@ class CComboUI : public CContainerUI {
   bool SelectItem(int index, bool takeFocus = false, bool notify = true);
 
   // --- The drop-down list.
-  // Opens the list (a click, Space or Enter); false when it cannot open.
+  // Opens the list (a click, Space, Enter, F4 or Alt+Down); false when it cannot open.
   bool Activate();
   bool IsDropped() const { return drop_ != nullptr; }
   void CloseDropDown();

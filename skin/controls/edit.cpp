@@ -372,6 +372,12 @@ void CEditUI::PaintStatusImage(cairo_t* cr) {
   DrawImage(cr, normalImage_);
 }
 
+void CEditUI::PaintFocusMark(cairo_t* cr) {
+  constexpr int kRadius = 6;  // the fields' corners
+  CRenderEngine::DrawRoundRect(cr, rect_, kFocusMarkWidth, {2 * kRadius, 2 * kRadius},
+                               kFocusMarkColor);
+}
+
 void CEditUI::PaintText(cairo_t* cr) {
   const Rect area = TextArea();
   if (area.IsEmpty() || manager_ == nullptr)

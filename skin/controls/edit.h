@@ -32,6 +32,7 @@ class CEditUI : public CLabelUI, public IMessageFilterUI {
   ~CEditUI() override;
 
   std::wstring_view GetClass() const override { return L"Edit"; }
+  bool TakesInput() const override { return true; }
 
   // The program's own text: not filtered, no "textchanged".
   void SetText(std::wstring_view text) override;
@@ -53,6 +54,9 @@ class CEditUI : public CLabelUI, public IMessageFilterUI {
   void SetAttribute(std::wstring_view name, std::wstring_view value) override;
   void PaintStatusImage(cairo_t* cr) override;
   void PaintText(cairo_t* cr) override;
+  // A field sits close to its neighbours: its mark lies along its own edge, inside it.
+  void PaintFocusMark(cairo_t* cr) override;
+  Rect FocusMarkArea() const override { return rect_; }
 
   // --- IMessageFilterUI: a paste message sent to the window while this field edits.
   intptr_t MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lParam, bool& handled) override;

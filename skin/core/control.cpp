@@ -52,12 +52,13 @@ void CControlUI::SetPos(const Rect& rc) {
     pos.bottom = pos.top;
   if (pos == rect_ && !updateNeeded_)
     return;
-  const Rect old = rect_;
+  const Rect old = focused_ ? FocusMarkArea() : rect_;
   rect_ = pos;
   updateNeeded_ = false;
   if (manager_ != nullptr) {
     manager_->Invalidate(old);
-    manager_->Invalidate(rect_);
+    // The focus mark reaches beyond the control.
+    manager_->Invalidate(focused_ ? FocusMarkArea() : rect_);
   }
   if (cover_)
     cover_->SetPos(rect_);
@@ -191,6 +192,8 @@ void CControlUI::SetEnabled(bool enabled) {
     return;
   enabled_ = enabled;
   Invalidate();
+  if (focused_ && manager_ != nullptr)
+    manager_->Invalidate(FocusMarkArea());
 }
 
 void CControlUI::SetFocus() {
@@ -419,6 +422,19 @@ void CControlUI::PaintBkColor(cairo_t* cr) {
 
 void CControlUI::PaintBkImage(cairo_t* cr) {
   DrawImage(cr, bkImage_);
+}
+
+Rect CControlUI::FocusMarkArea() const {
+  return {rect_.left - kFocusMarkOutset, rect_.top - kFocusMarkOutset,
+          rect_.right + kFocusMarkOutset, rect_.bottom + kFocusMarkOutset};
+}
+
+void CControlUI::PaintFocusMark(cairo_t* cr) {
+  // One pixel of air between the control and the outline; the corners follow the skin's
+  // 6-pixel corners, widened by the outset.
+  constexpr int kRadius = 6 + kFocusMarkOutset;
+  CRenderEngine::DrawRoundRect(cr, FocusMarkArea(), kFocusMarkWidth, {2 * kRadius, 2 * kRadius},
+                               kFocusMarkColor);
 }
 
 void CControlUI::PaintBorder(cairo_t* cr) {

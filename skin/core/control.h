@@ -126,6 +126,9 @@ class CControlUI {
   virtual void SetFocus();
   uint32_t GetState() const { return state_; }
   void SetState(uint32_t state) { state_ = state; }
+  // Whether the control takes input of its own (buttons, check boxes, fields, combo
+  // boxes): only such controls are stops of the Tab key and show the focus mark.
+  virtual bool TakesInput() const { return false; }
 
   // --- Hit test and traversal. FindControlAt gives the control that takes `pt` (this one
   // or a descendant), or null: hidden controls and points outside give null, so does a
@@ -164,6 +167,15 @@ class CControlUI {
   virtual void PaintBorder(cairo_t* cr);
   // Draws an image attribute within this control and the area being painted.
   bool DrawImage(cairo_t* cr, TDrawInfo& info);
+  // The keyboard focus mark: a rounded outline in the accent colour just around the
+  // control. The manager paints it over the whole tree, so no parent clips it.
+  static constexpr uint32_t kFocusMarkColor = 0xFF0A5FD0;
+  static constexpr int kFocusMarkWidth = 2;
+  // Pixels the mark reaches beyond the item rectangle.
+  static constexpr int kFocusMarkOutset = 3;
+  virtual void PaintFocusMark(cairo_t* cr);
+  // The area the mark covers, for repainting it.
+  virtual Rect FocusMarkArea() const;
 
   // --- The control's own notification handlers, called before the window's notifiers.
   void OnNotify(NotifyHandler handler) { notifyHandlers_.push_back(std::move(handler)); }

@@ -180,14 +180,39 @@ void CSkinManagerUI::SetFocus(CControlUI* control) {
   if (control == focus_)
     return;
   if (CControlUI* old = focus_) {
+    InvalidateFocusMark(old);
     focus_ = nullptr;
     SendEvent(old, EventType::kKillFocus, GetMousePos());
   }
   if (control != nullptr && control->GetManager() == this && control->IsVisible() &&
       control->IsEnabled()) {
     focus_ = control;
+    InvalidateFocusMark(control);
     SendEvent(control, EventType::kSetFocus, GetMousePos());
   }
+}
+
+void CSkinManagerUI::ShowFocusMark(bool show) {
+  if (show == focusMarkShown_)
+    return;
+  focusMarkShown_ = show;
+  if (focus_ != nullptr)
+    InvalidateFocusMark(focus_);
+}
+
+void CSkinManagerUI::InvalidateFocusMark(const CControlUI* control) {
+  if (focusMarkShown_ && control->TakesInput())
+    Invalidate(control->FocusMarkArea());
+}
+
+CSkinManagerUI* CSkinManagerUI::FromWindow(HWND window) {
+  if (window == nullptr)
+    return nullptr;
+  for (CSkinManagerUI* manager : threadManagers) {
+    if (manager->window_ == window)
+      return manager;
+  }
+  return nullptr;
 }
 
 bool CSkinManagerUI::SetNextTabControl(bool forward) {
@@ -195,7 +220,7 @@ bool CSkinManagerUI::SetNextTabControl(bool forward) {
     return false;
   std::vector<CControlUI*> stops;
   root_->ForEachControl([&stops](CControlUI* c) {
-    if (c->AsContainer() == nullptr && c->IsVisible() && c->IsEnabled() && c->IsKeyboardEnabled())
+    if (c->TakesInput() && c->IsVisible() && c->IsEnabled() && c->IsKeyboardEnabled())
       stops.push_back(c);
     return false;
   });
@@ -421,6 +446,8 @@ bool CSkinManagerUI::MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lPa
     case platform::kWmKeyUp:
     case platform::kWmChar:
       return OnKey(msg, wParam);
+    case platform::kWmSysKeyDown:
+      return OnSysKey(wParam);
     case platform::kWmKillFocus:
       if (pressed_ != nullptr) {
         pressed_ = nullptr;
@@ -485,6 +512,7 @@ void CSkinManagerUI::OnMouseLeave() {
 
 void CSkinManagerUI::OnButtonDown(uint32_t msg, uintptr_t wParam, Point pt) {
   SetMousePos(pt);
+  ShowFocusMark(false);
   if (window_ != nullptr && msg == platform::kWmLButtonDown)
     platform::SetFocus(window_);
   CControlUI* control = FindControl(pt);
@@ -529,6 +557,8 @@ bool CSkinManagerUI::OnKey(uint32_t msg, uintptr_t wParam) {
   const wchar_t key = static_cast<wchar_t>(wParam);
   if (wParam == platform::kVkShift && msg != platform::kWmChar)
     shiftDown_ = msg == platform::kWmKeyDown;
+  if (msg == platform::kWmKeyDown)
+    ShowFocusMark(true);
   if (msg == platform::kWmKeyDown && wParam == platform::kVkTab)
     return SetNextTabControl(!shiftDown_);
   if (msg == platform::kWmChar && wParam == L'\t')
@@ -539,6 +569,18 @@ bool CSkinManagerUI::OnKey(uint32_t msg, uintptr_t wParam) {
                          : msg == platform::kWmKeyUp ? EventType::kKeyUp
                                                      : EventType::kChar;
   SendEvent(focus_, type, GetMousePos(), wParam, 0, key);
+  return true;
+}
+
+bool CSkinManagerUI::OnSysKey(uintptr_t wParam) {
+  // Alt+Up and Alt+Down open and close a drop-down; every other Alt key is the system's
+  // (Alt+F4 closes the window).
+  if (wParam != platform::kVkUp && wParam != platform::kVkDown)
+    return false;
+  ShowFocusMark(true);
+  if (focus_ == nullptr)
+    return false;
+  SendEvent(focus_, EventType::kSysKeyDown, GetMousePos(), wParam, 0, static_cast<wchar_t>(wParam));
   return true;
 }
 
@@ -602,8 +644,13 @@ void CSkinManagerUI::Paint(cairo_t* cr, const Rect& dirty) {
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  if (root_ && root_->IsVisible())
+  if (root_ && root_->IsVisible()) {
     root_->DoPaint(cr, area);
+    // Over everything, so that no container clips it.
+    if (focusMarkShown_ && focus_ != nullptr && focus_->TakesInput() && focus_->IsVisible() &&
+        focus_->IsEnabled())
+      focus_->PaintFocusMark(cr);
+  }
   cairo_restore(cr);
 }
 

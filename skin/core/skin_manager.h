@@ -143,9 +143,16 @@ class CSkinManagerUI {
   // --- Focus and capture.
   CControlUI* GetFocus() const { return focus_; }
   void SetFocus(CControlUI* control);
-  // Moves the keyboard focus to the next (or previous) enabled, visible,
-  // keyboard-enabled control in tree order, wrapping around.
+  // Moves the keyboard focus to the next (or previous) control that takes input and is
+  // enabled, visible and keyboard-enabled, in tree order (the skin's order), wrapping
+  // around; false when there is none.
   bool SetNextTabControl(bool forward = true);
+  // The focus mark shows once the keyboard is used and hides again with a mouse press,
+  // as desktops do.
+  bool IsFocusMarkShown() const { return focusMarkShown_; }
+  void ShowFocusMark(bool show);
+  // The manager of `window` on this thread, or null.
+  static CSkinManagerUI* FromWindow(HWND window);
   void SetCapture();
   void ReleaseCapture();
   bool IsCaptured() const { return captured_; }
@@ -216,6 +223,9 @@ class CSkinManagerUI {
   void OnMouseLeave();
   bool OnSetCursor();
   bool OnKey(uint32_t msg, uintptr_t wParam);
+  bool OnSysKey(uintptr_t wParam);
+  // Repaints where the focus mark of `control` shows (or showed).
+  void InvalidateFocusMark(const CControlUI* control);
   bool OnTimer(uintptr_t nativeId);
   void DrainAsyncNotifications();
   void Deliver(TSkinNotify& msg);
@@ -238,6 +248,7 @@ class CSkinManagerUI {
   std::atomic<uint64_t> mouse_{0};
   bool shiftDown_ = false;
   CControlUI* focus_ = nullptr;
+  bool focusMarkShown_ = false;
   CControlUI* hover_ = nullptr;
   CControlUI* pressed_ = nullptr;
   bool captured_ = false;

@@ -54,6 +54,8 @@ enum class EventType {
   kKillFocus,
   kSetCursor,
   kTimer,
+  // A key pressed with Alt held (key: the virtual key); only Up and Down are delivered.
+  kSysKeyDown,
 };
 
 // An input or timer event the manager delivers to a control's DoEvent.

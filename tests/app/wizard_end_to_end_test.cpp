@@ -474,6 +474,34 @@ TEST_F(WizardEndToEnd, CustomInstallIntoATypedFolder) {
   Publish("custom-page");
 }
 
+// The keyboard alone in the real window: the window opens with the install button focused,
+// Tab shows the focus mark, Enter installs and, on the finished page, Enter leaves.
+TEST_F(WizardEndToEnd, EnterInstallsAndEnterLeaves) {
+  const std::string folder = target_ / "Vaelquist";
+  auto installer = StartInstaller({"-installdir=" + folder});
+  const Geometry window = WaitForWindow(kWizard, kWindowWidth, kWindowHeight);
+  ASSERT_FALSE(window.id.empty());
+  ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kQuickPage, "keys-start"));
+  // No window manager: the keyboard goes to the window under the pointer, here a bare
+  // spot of the quick page.
+  Xdotool({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 200)});
+  Xdotool({"key", "--delay", "20", "Tab", "shift+Tab"});
+  // Back on the install button, now with the mark around it: a ring of about a thousand
+  // pixels more than the first shot.
+  const Picture start((shots_ / "keys-start.png").string());
+  int marked = 0;
+  for (const auto deadline = Clock::now() + kPatience; marked < 500 && Clock::now() < deadline;)
+    marked = Picture(Shoot(window, "keys-focus-mark")).DifferingPixels(start);
+  EXPECT_GE(marked, 500) << "no focus mark after Tab";
+  Xdotool({"key", "Return"});
+  ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kFinishedPage, "keys-finished"));
+  Xdotool({"key", "Return"});
+
+  const test::ProgramResult result = installer->Finish();
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  ExpectInstalledIn(folder);
+}
+
 // After su or sudo -i, with TMPDIR unset and the runtime folder of the environment gone,
 // the window still downloads and installs.
 TEST_F(WizardEndToEnd, InstallsWhenTheRuntimeFolderIsGone) {

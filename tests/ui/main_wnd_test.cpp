@@ -464,6 +464,93 @@ TEST_F(MainWindow, CustomFolderGetsAFolderOfItsOwnAndTheChosenShortcuts) {
   EXPECT_NE(Registry().find("InstallPath=\"" + chosen + "/Quorvane\""), std::string::npos);
 }
 
+// Everything without the pointer: the install button has the focus from the start, Tab
+// goes round the page's controls in the skin's order, Enter and Space press, and the
+// folder is typed into its field.
+TEST_F(MainWindow, TheKeyboardAloneInstallsIntoATypedFolder) {
+  const std::string url = ServeScriptedPackage({"write State=Success\\n"});
+  CMainWnd& window = Open(Settings(url));
+  const auto focus = [&] {
+    CControlUI* control = window.GetManager().GetFocus();
+    return control != nullptr ? platform::WideToUtf8(control->GetName()) : "(none)";
+  };
+  const auto press = [&](uint32_t key) {
+    platform::headless::PressKey(hwnd_, key);
+    platform::headless::RunUntilIdle();
+  };
+  // Tab (at least once) until `name` has the focus; the names passed on the way, `name` last.
+  const auto tabTo = [&](const std::string& name) {
+    std::vector<std::string> passed;
+    do {
+      press(platform::kVkTab);
+      passed.push_back(focus());
+    } while (focus() != name && passed.size() < 12);
+    EXPECT_EQ(focus(), name);
+    return passed;
+  };
+  EXPECT_EQ(focus(), "defaultInstallBtn");
+  EXPECT_FALSE(window.GetManager().IsFocusMarkShown()) << "no mark before a key";
+  // Round the quick page once: the hidden agreement group is passed over.
+  EXPECT_EQ(tabTo("defaultInstallBtn"),
+            (std::vector<std::string>{"languageCombo", "customeBtn", "minbtn", "closebtn",
+                                      "defaultInstallBtn"}))
+      << "the window opened with the focus elsewhere";
+  EXPECT_TRUE(window.GetManager().IsFocusMarkShown());
+  EXPECT_EQ(tabTo("customeBtn"), (std::vector<std::string>{"languageCombo", "customeBtn"}));
+  press(platform::kVkReturn);
+  ASSERT_EQ(window.CurrentPage(), 1);
+  EXPECT_EQ(focus(), "customeInstallBtn");
+
+  EXPECT_EQ(tabTo("installDirEdit"),
+            (std::vector<std::string>{"backBtn", "minbtn", "closebtn", "installDirEdit"}));
+  const std::string typed = target_ / "Keyed Apps";
+  platform::headless::KeyDown(hwnd_, platform::kVkControl);
+  platform::headless::PressKey(hwnd_, 'A');
+  platform::headless::KeyUp(hwnd_, platform::kVkControl);
+  platform::headless::TypeText(hwnd_, platform::Utf8ToWide(typed));
+  platform::headless::RunUntilIdle();
+  EXPECT_EQ(platform::WideToUtf8(Control(L"installDirEdit")->GetText()), typed);
+  EXPECT_EQ(tabTo("createDSCb"), (std::vector<std::string>{"chDirBtn", "createDSCb"}));
+  press(platform::kVkSpace);  // no desktop shortcut
+  EXPECT_FALSE(IsSelected(L"createDSCb"));
+  EXPECT_EQ(tabTo("customeInstallBtn"),
+            (std::vector<std::string>{"createQSCb", "customeInstallBtn"}));
+  press(platform::kVkReturn);
+  ASSERT_TRUE(WaitForPage(3));
+  const std::string argv = PackageArgv();
+  EXPECT_NE(argv.find("-instdir=" + typed + "/Quorvane"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-dsc=false"), std::string::npos) << argv;
+  EXPECT_NE(argv.find("-ssc=true"), std::string::npos) << argv;
+
+  // The finished page's button has the focus: Enter leaves.
+  EXPECT_EQ(focus(), "openProduceBtn");
+  press(platform::kVkReturn);
+  EXPECT_TRUE(RunUntil([&] { return WindowGone(); }));
+}
+
+// Escape belongs to what is open: the language list closes, the window stays.
+TEST_F(MainWindow, EscapeClosesTheLanguageListAndNeverTheWindow) {
+  Open(Settings("http://127.0.0.1:1/unused"));
+  auto* combo = ControlAs<SkinUI::CComboUI>(L"languageCombo");
+  ASSERT_NE(combo, nullptr);
+  const int chosen = combo->GetCurSel();
+  platform::headless::PressKey(hwnd_, platform::kVkTab);
+  platform::headless::RunUntilIdle();
+  ASSERT_EQ(window_->GetManager().GetFocus(), combo);
+  platform::headless::KeyDown(hwnd_, platform::kVkMenu);
+  platform::headless::PressKey(hwnd_, platform::kVkDown);
+  platform::headless::KeyUp(hwnd_, platform::kVkMenu);
+  platform::headless::RunUntilIdle();
+  ASSERT_TRUE(combo->IsDropped());
+  platform::headless::PressKey(hwnd_, platform::kVkEscape);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->GetCurSel(), chosen);
+  platform::headless::PressKey(hwnd_, platform::kVkEscape);
+  platform::headless::RunUntilIdle();
+  EXPECT_FALSE(WindowGone());
+}
+
 TEST_F(MainWindow, BackFromTheCustomPageAndTheProposedFolderUsedAsItStands) {
   const std::string url = ServeScriptedPackage({"write State=Success\\n"});
   CMainWnd& window = Open(Settings(url));

@@ -91,15 +91,28 @@ TEST_F(MessageBoxTest, TheAnswerFollowsHowTheDialogEnded) {
       {"a close request of the desktop", L"MessageBox2Wnd.xml",
        [](HWND d) { platform::DeliverInput(d, platform::kWmSysCommand, platform::kScClose, 0); },
        1},
-      {"Escape and Enter, then okBtn", L"ExitTipWnd.xml",
+      // Keys: the first answer has the focus, Tab moves it, Escape answers as cancelBtn.
+      {"Escape", L"ExitTipWnd.xml",
+       [](HWND d) { platform::headless::PressKey(d, platform::kVkEscape); }, 1},
+      {"Escape on a notice", L"MessageBox2Wnd.xml",
+       [](HWND d) { platform::headless::PressKey(d, platform::kVkEscape); }, 1},
+      {"Enter on the first answer", L"ExitTipWnd.xml",
+       [](HWND d) { platform::headless::PressKey(d, platform::kVkReturn); }, 0},
+      {"Tab to 否, then Space", L"ExitTipWnd.xml",
        [](HWND d) {
-         platform::headless::PressKey(d, platform::kVkEscape);
-         platform::headless::PressKey(d, platform::kVkReturn);
-         platform::headless::RunUntilIdle();
-         ASSERT_TRUE(platform::IsWindow(d)) << "the keys closed the dialog";
-         platform::headless::Click(d, Centre(L"ExitTipWnd.xml", L"okBtn"));
+         platform::headless::PressKey(d, platform::kVkTab);
+         platform::headless::PressKey(d, platform::kVkSpace);
        },
-       0},
+       1},
+      {"Tab twice, round to the close button, then Enter", L"ExitTipWnd.xml",
+       [](HWND d) {
+         platform::headless::PressKey(d, platform::kVkTab);
+         platform::headless::PressKey(d, platform::kVkTab);
+         platform::headless::PressKey(d, platform::kVkReturn);
+       },
+       2},
+      {"Enter on a notice's only button", L"MessageBox2Wnd.xml",
+       [](HWND d) { platform::headless::PressKey(d, platform::kVkReturn); }, 2},
   };
   for (const auto& c : cases) {
     std::optional<bool> ownerEnabledInside;

@@ -1,5 +1,5 @@
 // quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-language=CODE]
-//                   [-select=NAME:INDEX ...] [-png=OUT.png | -show=true]
+//                   [-select=NAME:INDEX ...] [-focus=NAME] [-png=OUT.png | -show=true]
 // quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]
 //
 // Builds a skin in a headless window as the installer would, paints it, optionally writes
@@ -10,7 +10,8 @@
 // the skin's language.json; without -language, those of zh-CN when the skin has that file.
 // Exits 0 when shown, 1 when the skin does not build, a language was asked for and the skin
 // has no language.json, or there is no display to show it on; 2 for a bad command line (an
-// unknown language code among them) or selection.
+// unknown language code among them), selection or focus. -focus gives the control NAME the
+// keyboard focus and shows the focus mark, as after Tab.
 //
 // With -checkfit it builds every skin of the archive or folder in every language of its
 // "language.json" and prints one line per text its control is too small for; it exits 1
@@ -32,6 +33,7 @@
 #include "platform/text_encoding.h"
 #include "platform/x11_windows.h"
 #include "skin/archive/skin_resources.h"
+#include "skin/core/control.h"
 #include "skin/core/font_preload.h"
 #include "skin/window/window_styles.h"
 #include "tools/skinview/fit_check.h"
@@ -43,7 +45,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: quorvane-skinview SKIN [-archive=FILE.7z | -folder=DIR] [-language=CODE] "
-    "[-select=NAME:INDEX ...] [-png=OUT.png | -show=true]\n"
+    "[-select=NAME:INDEX ...] [-focus=NAME] [-png=OUT.png | -show=true]\n"
     "       quorvane-skinview -checkfit [-archive=FILE.7z | -folder=DIR]\n"
     "  CODE: en-US zh-CN zh-TW id-ID tr-TR de-DE fr-FR es-ES pt-PT ja-JP ko-KR pl-PL nl-NL it-IT\n";
 
@@ -62,6 +64,7 @@ struct Options {
   std::optional<int> language;  // index in the language table
   std::vector<Selection> selections;
   std::optional<std::string> png;
+  std::optional<std::wstring> focus;
   bool show = false;
   bool checkFit = false;
 };
@@ -98,6 +101,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!ParseSelection(arg.substr(8), selection))
         return false;
       options.selections.push_back(std::move(selection));
+    } else if (arg.starts_with("-focus=")) {
+      options.focus = platform::Utf8ToWide(arg.substr(7));
     } else if (arg.starts_with("-png=")) {
       options.png = arg.substr(5);
     } else if (arg.starts_with("-show=")) {
@@ -114,7 +119,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return false;
   if (options.checkFit)
     return positional.empty() && options.selections.empty() && !options.png && !options.show &&
-           !options.language;
+           !options.language && !options.focus;
   if (positional.size() != 1 || (options.show && options.png))
     return false;
   options.skin = platform::Utf8ToWide(positional[0]);
@@ -176,6 +181,23 @@ bool ApplySelections(const Options& options, SkinUI::CSkinManagerUI& manager) {
   return true;
 }
 
+// Applies -focus; false (after saying why) when no visible control that takes input has the
+// name.
+bool ApplyFocus(const Options& options, SkinUI::CSkinManagerUI& manager) {
+  if (!options.focus)
+    return true;
+  SkinUI::CControlUI* control = manager.FindControl(*options.focus);
+  if (control == nullptr || !control->TakesInput() || !control->IsVisible() ||
+      !control->IsEnabled()) {
+    std::cerr << "quorvane-skinview: no shown control named "
+              << platform::WideToUtf8(*options.focus) << " takes the focus\n";
+    return false;
+  }
+  control->SetFocus();
+  manager.ShowFocusMark(true);
+  return true;
+}
+
 // Opens the skin as a real window, centred, and runs it until it is closed.
 int Show(const Options& options) {
   if (!platform::UseX11Windows()) {
@@ -192,7 +214,7 @@ int Show(const Options& options) {
     return 1;
   }
   interface_language::FitControls(frame.GetManager());  // as the installer's window does
-  if (!ApplySelections(options, frame.GetManager()))
+  if (!ApplySelections(options, frame.GetManager()) || !ApplyFocus(options, frame.GetManager()))
     return 2;
   frame.CenterWindow();
   frame.ShowModal();
@@ -258,7 +280,7 @@ int Run(const Options& options) {
     return 1;
   }
   interface_language::FitControls(preview.manager());  // as the installer's window does
-  if (!ApplySelections(options, preview.manager()))
+  if (!ApplySelections(options, preview.manager()) || !ApplyFocus(options, preview.manager()))
     return 2;
   preview.Paint();
   if (options.png && !preview.WritePng(*options.png)) {
