@@ -484,8 +484,8 @@ TEST_F(WizardEndToEnd, EnterInstallsAndEnterLeaves) {
   ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kQuickPage, "keys-start"));
   // No window manager: the keyboard goes to the window under the pointer, here a bare
   // spot of the quick page.
-  Xdotool({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 200)});
-  Xdotool({"key", "--delay", "20", "Tab", "shift+Tab"});
+  Input({"mousemove", std::to_string(window.x + 20), std::to_string(window.y + 200)});
+  Input({"key", "--delay", "20", "Tab", "shift+Tab"});
   // Back on the install button, now with the mark around it: a ring of about a thousand
   // pixels more than the first shot.
   const Picture start((shots_ / "keys-start.png").string());
@@ -493,9 +493,9 @@ TEST_F(WizardEndToEnd, EnterInstallsAndEnterLeaves) {
   for (const auto deadline = Clock::now() + kPatience; marked < 500 && Clock::now() < deadline;)
     marked = Picture(Shoot(window, "keys-focus-mark")).DifferingPixels(start);
   EXPECT_GE(marked, 500) << "no focus mark after Tab";
-  Xdotool({"key", "Return"});
+  Input({"key", "Return"});
   ASSERT_NO_FATAL_FAILURE(WaitForPage(window, kFinishedPage, "keys-finished"));
-  Xdotool({"key", "Return"});
+  Input({"key", "Return"});
 
   const test::ProgramResult result = installer->Finish();
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
