@@ -96,9 +96,5 @@ bool DeliverExposed(HWND window, const Rect& area);
 // The window manager moved or resized the window to `rect` (screen coordinates): the window
 // gets kWmMove and kWmSize as from MoveWindow. Both safe from any thread.
 bool DeliverMoved(HWND window, const Rect& rect);
-// The window manager minimised the window (kMinimized) or brought it back (kNormal) on its
-// own: a task bar, a shortcut, another program's activation. The window then paints and
-// takes input as after RestoreWindow, or stops as after MinimizeWindow. Safe from any thread.
-bool DeliverStateChanged(HWND window, WindowState state);
 
 }  // namespace platform

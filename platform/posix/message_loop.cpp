@@ -49,9 +49,6 @@ bool TakePostedOrInput(ThreadQueue& queue, Message& message) {
       case PostKind::kMoved:
         ApplyWindowRect(posted->message.window, posted->area, false);
         continue;
-      case PostKind::kState:
-        ApplyDesktopState(posted->message.window, static_cast<WindowState>(posted->message.wParam));
-        continue;
       case PostKind::kMessage:
         break;
     }
@@ -202,11 +199,6 @@ bool DeliverExposed(HWND window, const Rect& area) {
 
 bool DeliverMoved(HWND window, const Rect& rect) {
   return WindowRegistry::Instance().Post(window, {window, 0, 0, 0}, PostKind::kMoved, rect);
-}
-
-bool DeliverStateChanged(HWND window, WindowState state) {
-  return WindowRegistry::Instance().Post(window, {window, 0, static_cast<uintptr_t>(state), 0},
-                                         PostKind::kState);
 }
 
 }  // namespace platform

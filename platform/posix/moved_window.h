@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "platform/geometry.h"
-#include "platform/window_backend.h"
 #include "platform/window_system.h"
 
 namespace platform {
@@ -17,10 +16,5 @@ namespace platform {
 // stayed. Owning thread only.
 bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow,
                      std::optional<uintptr_t> sizeType = std::nullopt);
-
-// The window manager minimised the window or brought it back (a task bar, a shortcut, an
-// activation): the record follows as if MinimizeWindow or RestoreWindow had been called, so
-// the window paints and takes input again, and its shadow follows. Owning thread only.
-void ApplyDesktopState(HWND window, WindowState state);
 
 }  // namespace platform

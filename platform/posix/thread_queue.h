@@ -43,7 +43,6 @@ enum class PostKind {
   kExternal,  // a message from another program, if the window allows it
   kExposed,   // the area (client coordinates) must be painted again
   kMoved,     // the window manager moved or resized the window to the area
-  kState,     // the window manager minimised or restored the window (wParam: WindowState)
 };
 
 class ThreadQueue {

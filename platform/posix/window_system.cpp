@@ -214,48 +214,16 @@ bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow,
   return true;
 }
 
-namespace {
-
-// `tellBackend` is false when the window manager did it and reports it.
-void Minimize(HWND window, bool tellBackend) {
+void MinimizeWindow(HWND window) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || record->destroying || record->state == WindowState::kMinimized)
     return;
   record->maximizedBeforeMinimize = record->state == WindowState::kMaximized;
   record->state = WindowState::kMinimized;
-  if (tellBackend)
-    CurrentWindowBackend()->SetState(window, WindowState::kMinimized);
+  CurrentWindowBackend()->SetState(window, WindowState::kMinimized);
   if (Input().capture == window)
     ReleaseCapture();
   SendMessage(window, kWmSize, kSizeMinimized, 0);
-}
-
-void RestoreFromMinimized(HWND window, WindowRecord& record, bool tellBackend) {
-  record.state = record.maximizedBeforeMinimize ? WindowState::kMaximized : WindowState::kNormal;
-  if (tellBackend)
-    CurrentWindowBackend()->SetState(window, record.state);
-  // The display kept nothing of a minimised window.
-  Invalidate(window, record, record.ClientRect());
-  const Size size = record.ClientSize();
-  SendMessage(window, kWmSize,
-              record.state == WindowState::kMaximized ? kSizeMaximized : kSizeRestored,
-              MakeLParam(size.cx, size.cy));
-}
-
-}  // namespace
-
-void MinimizeWindow(HWND window) {
-  Minimize(window, true);
-}
-
-void ApplyDesktopState(HWND window, WindowState state) {
-  if (state == WindowState::kMinimized) {
-    Minimize(window, false);
-    return;
-  }
-  std::shared_ptr<WindowRecord> record = Own(window);
-  if (record && !record->destroying && record->state == WindowState::kMinimized)
-    RestoreFromMinimized(window, *record, false);
 }
 
 void MaximizeWindow(HWND window) {
@@ -281,11 +249,19 @@ void RestoreWindow(HWND window) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || record->destroying)
     return;
+  WindowBackend* backend = CurrentWindowBackend();
   if (record->state == WindowState::kMinimized) {
-    RestoreFromMinimized(window, *record, true);
+    record->state =
+        record->maximizedBeforeMinimize ? WindowState::kMaximized : WindowState::kNormal;
+    backend->SetState(window, record->state);
+    Invalidate(window, *record, record->ClientRect());
+    const Size size = record->ClientSize();
+    SendMessage(window, kWmSize,
+                record->state == WindowState::kMaximized ? kSizeMaximized : kSizeRestored,
+                MakeLParam(size.cx, size.cy));
   } else if (record->state == WindowState::kMaximized) {
     record->state = WindowState::kNormal;
-    CurrentWindowBackend()->SetState(window, WindowState::kNormal);
+    backend->SetState(window, WindowState::kNormal);
     ApplyWindowRect(window, record->restoreRect, true, kSizeRestored);
   }
 }

@@ -18,7 +18,6 @@ struct X11Backend::Atoms {
     static constexpr std::pair<const char*, Atom Atoms::*> kNames[] = {
         {"WM_PROTOCOLS", &Atoms::wmProtocols},
         {"WM_DELETE_WINDOW", &Atoms::wmDeleteWindow},
-        {"WM_STATE", &Atoms::wmState},
         {"_NET_SUPPORTED", &Atoms::netSupported},
         {"_NET_SUPPORTING_WM_CHECK", &Atoms::netSupportingWmCheck},
         {"_NET_WM_MOVERESIZE", &Atoms::netMoveResize},
@@ -51,7 +50,7 @@ struct X11Backend::Atoms {
     for (int i = 0; i < kCount; ++i)
       this->*kNames[i].second = atoms[i];
   }
-  Atom wmProtocols = 0, wmDeleteWindow = 0, wmState = 0, netSupported = 0, netSupportingWmCheck = 0,
+  Atom wmProtocols = 0, wmDeleteWindow = 0, netSupported = 0, netSupportingWmCheck = 0,
        netMoveResize = 0, netActiveWindow = 0, netWmIcon = 0, netWmName = 0, netWmPid = 0,
        netStartupId = 0, netStartupInfoBegin = 0, netStartupInfo = 0, netWorkArea = 0,
        netWindowType = 0, netTypeNormal = 0, netTypeDialog = 0, netTypePopupMenu = 0,

@@ -23,7 +23,7 @@ namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                            StructureNotifyMask | PropertyChangeMask;
+                            StructureNotifyMask;
 
 int OnXError(Display* display, XErrorEvent* error) {
   char text[256] = {};

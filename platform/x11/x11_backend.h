@@ -82,8 +82,6 @@ class X11Backend : public WindowBackend {
   void HandleEvent(XEvent& event);
   void HandleClientMessage(HWND window, const XClientMessageEvent& event);
   void HandleConfigure(HWND window, const XConfigureEvent& event);
-  // The window manager's WM_STATE of a window changed: minimised or back.
-  void HandleWmState(HWND window, ::Window id);
   // After a request that waited for the server, events may sit in Xlib's queue where the
   // descriptor no longer shows them: make the event descriptor readable then.
   void WakeIfQueued();

@@ -86,10 +86,6 @@ void X11Backend::HandleEvent(XEvent& event) {
     case ConfigureNotify:
       HandleConfigure(window, event.xconfigure);
       break;
-    case PropertyNotify:
-      if (event.xproperty.atom == atoms_->wmState)
-        HandleWmState(window, event.xproperty.window);
-      break;
     case ButtonPress:
     case ButtonRelease:
     case MotionNotify:

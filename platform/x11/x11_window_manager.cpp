@@ -244,26 +244,6 @@ void X11Backend::SetState(HWND window, WindowState state) {
   WakeIfQueued();
 }
 
-void X11Backend::HandleWmState(HWND window, ::Window id) {
-  // ICCCM: WM_STATE holds the state (1 normal, 3 iconic) and an icon window.
-  constexpr long kNormalState = 1, kIconicState = 3;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  long state = 0;
-  if (XGetWindowProperty(display_, id, atoms_->wmState, 0, 1, False, atoms_->wmState, &type,
-                         &format, &count, &after, &data) == Success &&
-      data != nullptr && format == 32 && count == 1)
-    state = *reinterpret_cast<long*>(data);
-  if (data != nullptr)
-    XFree(data);
-  if (state == kIconicState)
-    DeliverStateChanged(window, WindowState::kMinimized);
-  else if (state == kNormalState)
-    DeliverStateChanged(window, WindowState::kNormal);
-}
-
 void X11Backend::ActivateNative(const NativeWindow& native) {
   if (HasWindowManager() && SupportsNet(atoms_->netActiveWindow)) {
     XEvent event{};
