@@ -45,8 +45,7 @@ class MainSkinFrame : public SkinUI::CSkinFrame {
 
 class IdleWindowTest : public ::testing::Test {
  protected:
-  // Longer than anything the window might want to do at rest, and five seconds as the
-  // issue counted them.
+  // Longer than anything the window might want to do at rest: the benchmark's five seconds.
   static constexpr uint32_t kRestMs = 5000;
   static constexpr uint32_t kSpanMs = 24;  // the progress animation's span in the skin
 
