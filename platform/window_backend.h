@@ -65,7 +65,7 @@ class WindowBackend {
   // A descriptor that becomes readable when backend events wait; -1 when there are none.
   virtual int EventFd() = 0;
   // Reads the events that wait (never blocks) and hands them on with DeliverInput,
-  // DeliverExposed and DeliverMoved.
+  // DeliverExposed, DeliverMoved and DeliverMinimized.
   virtual void ProcessEvents() = 0;
 };
 
@@ -96,5 +96,9 @@ bool DeliverExposed(HWND window, const Rect& area);
 // The window manager moved or resized the window to `rect` (screen coordinates): the window
 // gets kWmMove and kWmSize as from MoveWindow. Both safe from any thread.
 bool DeliverMoved(HWND window, const Rect& rect);
+// The window manager took a shown top-level window off the screen (minimised it) or brought
+// it back: the window's state follows, and it gets kWmSize as from MinimizeWindow or
+// RestoreWindow, without the backend being asked to do it again. Safe from any thread.
+bool DeliverMinimized(HWND window, bool minimized);
 
 }  // namespace platform

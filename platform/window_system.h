@@ -212,4 +212,13 @@ bool KillTimer(HWND window, uintptr_t id);
 // Milliseconds since an arbitrary start, wrapping at 2^32, as the skin stamps notifications.
 uint32_t GetTickCount();
 
+// What the calling thread's loop has done since the thread's queue was made: how often it
+// went to sleep and woke again (GetMessage with nothing to take), and how many timer
+// messages it took. A window at rest adds to neither.
+struct LoopCounts {
+  uint64_t wakeups = 0;
+  uint64_t timers = 0;
+};
+LoopCounts GetLoopCounts();
+
 }  // namespace platform

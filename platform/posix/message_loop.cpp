@@ -49,6 +49,9 @@ bool TakePostedOrInput(ThreadQueue& queue, Message& message) {
       case PostKind::kMoved:
         ApplyWindowRect(posted->message.window, posted->area, false);
         continue;
+      case PostKind::kMinimized:
+        FollowMinimized(posted->message.window, posted->message.wParam != 0);
+        continue;
       case PostKind::kMessage:
         break;
     }
@@ -178,6 +181,10 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(WindowClockNow());
 }
 
+LoopCounts GetLoopCounts() {
+  return ThreadQueue::ForCurrentThread()->Counts();
+}
+
 bool DeliverInput(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return WindowRegistry::Instance().Post(window, {window, message, wParam, lParam},
                                          PostKind::kInput);
@@ -199,6 +206,11 @@ bool DeliverExposed(HWND window, const Rect& area) {
 
 bool DeliverMoved(HWND window, const Rect& rect) {
   return WindowRegistry::Instance().Post(window, {window, 0, 0, 0}, PostKind::kMoved, rect);
+}
+
+bool DeliverMinimized(HWND window, bool minimized) {
+  return WindowRegistry::Instance().Post(window, {window, 0, minimized ? 1u : 0u, 0},
+                                         PostKind::kMinimized);
 }
 
 }  // namespace platform

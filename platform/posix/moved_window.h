@@ -1,4 +1,4 @@
-// A window's new rectangle, from MoveWindow or from the window manager.
+// A window's new rectangle or state, from MoveWindow or from the window manager.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,10 @@ namespace platform {
 // stayed. Owning thread only.
 bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow,
                      std::optional<uintptr_t> sizeType = std::nullopt);
+
+// The window manager minimised or restored a shown top-level window: its state follows and
+// it hears kWmSize as from MinimizeWindow or RestoreWindow; nothing when it is in that state
+// already. Owning thread only.
+void FollowMinimized(HWND window, bool minimized);
 
 }  // namespace platform

@@ -122,6 +122,7 @@ std::optional<Message> ThreadQueue::TakeDueTimer(uint64_t now) {
   if (due == timers_.end() || due->due > now)
     return std::nullopt;
   due->due = now + due->period;
+  ++counts_.timers;
   return Message{due->window, kWmTimer, due->id, 0};
 }
 
@@ -164,6 +165,13 @@ void ThreadQueue::Wait(int backendFd, int timeoutMs) {
     uint64_t value;
     [[maybe_unused]] ssize_t read = ::read(wake_.Get(), &value, sizeof value);
   }
+  std::lock_guard lock(mutex_);
+  ++counts_.wakeups;
+}
+
+LoopCounts ThreadQueue::Counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
 }
 
 }  // namespace platform

@@ -39,10 +39,11 @@ struct ThreadInputState {
 enum class PostKind {
   kMessage,
   kInput,
-  kPointer,   // pointer input at the screen point area.left, area.top
-  kExternal,  // a message from another program, if the window allows it
-  kExposed,   // the area (client coordinates) must be painted again
-  kMoved,     // the window manager moved or resized the window to the area
+  kPointer,    // pointer input at the screen point area.left, area.top
+  kExternal,   // a message from another program, if the window allows it
+  kExposed,    // the area (client coordinates) must be painted again
+  kMoved,      // the window manager moved or resized the window to the area
+  kMinimized,  // the window manager minimised (message.wParam 1) or restored (0) the window
 };
 
 class ThreadQueue {
@@ -89,6 +90,9 @@ class ThreadQueue {
   // (-1: no limit) passes.
   void Wait(int backendFd, int timeoutMs);
 
+  // The waits that ended and the timer messages taken so far.
+  LoopCounts Counts() const;
+
   // Messages already routed from input, delivered before anything else.
   std::deque<Message> routed;
   ThreadInputState input;
@@ -110,6 +114,7 @@ class ThreadQueue {
   std::optional<int> quit_;
   std::vector<Timer> timers_;
   std::set<uintptr_t> invalid_;
+  LoopCounts counts_;
 };
 
 }  // namespace platform

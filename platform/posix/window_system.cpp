@@ -214,16 +214,56 @@ bool ApplyWindowRect(HWND window, const Rect& rect, bool moveNativeWindow,
   return true;
 }
 
+namespace {
+
+// The record's side of a minimise; the caller tells the backend when it has to.
+void EnterMinimized(WindowRecord& record) {
+  record.maximizedBeforeMinimize = record.state == WindowState::kMaximized;
+  record.state = WindowState::kMinimized;
+}
+
+void LeaveMinimized(HWND window, WindowRecord& record) {
+  record.state = record.maximizedBeforeMinimize ? WindowState::kMaximized : WindowState::kNormal;
+  Invalidate(window, record, record.ClientRect());
+}
+
+void SendMinimizedSize(HWND window) {
+  if (Input().capture == window)
+    ReleaseCapture();
+  SendMessage(window, kWmSize, kSizeMinimized, 0);
+}
+
+void SendRestoredSize(HWND window, const WindowRecord& record) {
+  const Size size = record.ClientSize();
+  SendMessage(window, kWmSize,
+              record.state == WindowState::kMaximized ? kSizeMaximized : kSizeRestored,
+              MakeLParam(size.cx, size.cy));
+}
+
+}  // namespace
+
 void MinimizeWindow(HWND window) {
   std::shared_ptr<WindowRecord> record = Own(window);
   if (!record || record->destroying || record->state == WindowState::kMinimized)
     return;
-  record->maximizedBeforeMinimize = record->state == WindowState::kMaximized;
-  record->state = WindowState::kMinimized;
+  EnterMinimized(*record);
   CurrentWindowBackend()->SetState(window, WindowState::kMinimized);
-  if (Input().capture == window)
-    ReleaseCapture();
-  SendMessage(window, kWmSize, kSizeMinimized, 0);
+  SendMinimizedSize(window);
+}
+
+void FollowMinimized(HWND window, bool minimized) {
+  std::shared_ptr<WindowRecord> record = Own(window);
+  if (!record || record->destroying || !record->visible || record->kind != WindowKind::kTopLevel)
+    return;
+  if (minimized == (record->state == WindowState::kMinimized))
+    return;
+  if (minimized) {
+    EnterMinimized(*record);
+    SendMinimizedSize(window);
+  } else {
+    LeaveMinimized(window, *record);
+    SendRestoredSize(window, *record);
+  }
 }
 
 void MaximizeWindow(HWND window) {
@@ -251,14 +291,9 @@ void RestoreWindow(HWND window) {
     return;
   WindowBackend* backend = CurrentWindowBackend();
   if (record->state == WindowState::kMinimized) {
-    record->state =
-        record->maximizedBeforeMinimize ? WindowState::kMaximized : WindowState::kNormal;
+    LeaveMinimized(window, *record);
     backend->SetState(window, record->state);
-    Invalidate(window, *record, record->ClientRect());
-    const Size size = record->ClientSize();
-    SendMessage(window, kWmSize,
-                record->state == WindowState::kMaximized ? kSizeMaximized : kSizeRestored,
-                MakeLParam(size.cx, size.cy));
+    SendRestoredSize(window, *record);
   } else if (record->state == WindowState::kMaximized) {
     record->state = WindowState::kNormal;
     backend->SetState(window, WindowState::kNormal);

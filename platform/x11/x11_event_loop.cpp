@@ -79,9 +79,15 @@ void X11Backend::HandleEvent(XEvent& event) {
       break;
     case MapNotify:
       native->mapped = true;
+      if (native->kind == WindowKind::kTopLevel)
+        DeliverMinimized(window, false);
       break;
     case UnmapNotify:
       native->mapped = false;
+      // Shown, yet off the screen: the window manager minimised it (or, without one,
+      // another client unmapped it). A window we hide ourselves is not shown any more.
+      if (native->kind == WindowKind::kTopLevel && native->shown)
+        DeliverMinimized(window, true);
       break;
     case ConfigureNotify:
       HandleConfigure(window, event.xconfigure);

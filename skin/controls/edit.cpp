@@ -120,6 +120,7 @@ void CEditUI::CaretMoved() {
   }
   // The caret shows at once after every move and blinks from there.
   caretOn_ = true;
+  caretBlinksLeft_ = kCaretBlinks;
   manager_->KillTimer(this, kCaretTimerId);
   manager_->SetTimer(this, kCaretTimerId, kCaretBlinkMs);
   Invalidate();
@@ -157,6 +158,11 @@ void CEditUI::DoEvent(TEventUI& event) {
       if (event.wParam != kCaretTimerId)
         break;
       caretOn_ = !caretOn_ && IsEditing();
+      if (--caretBlinksLeft_ <= 0 || !IsEditing()) {
+        // Solid from here on: a field at rest wakes nobody.
+        caretOn_ = IsEditing();
+        manager_->KillTimer(this, kCaretTimerId);
+      }
       Invalidate();
       return;
     case EventType::kSetCursor:

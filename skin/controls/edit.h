@@ -27,6 +27,9 @@ class CEditUI : public CLabelUI, public IMessageFilterUI {
   // The caret's blink timer and its half period.
   static constexpr uint32_t kCaretTimerId = 2120;
   static constexpr uint32_t kCaretBlinkMs = 530;
+  // Half periods the caret blinks after the last move (about ten seconds, as desktops do);
+  // then it stays on without a timer until the next move or focus.
+  static constexpr int kCaretBlinks = 20;
 
   CEditUI();
   ~CEditUI() override;
@@ -95,6 +98,7 @@ class CEditUI : public CLabelUI, public IMessageFilterUI {
   // Editing state.
   int scroll_ = 0;  // pixels of the line scrolled out on the left
   bool caretOn_ = false;
+  int caretBlinksLeft_ = 0;
   bool dragging_ = false;
   bool focusedByPress_ = false;  // the focus came with the press being handled
   bool shiftDown_ = false;       // the keys' own modifier state, seen while focused

@@ -1,6 +1,7 @@
 // The frame-sequence animation that the sequence label and the sequence button share: a
 // control of class Base whose background steps through a numbered series of images, one
-// frame per tick of timer 2100 (CSequencePlayer holds the stepping).
+// frame per tick of timer 2100 (CSequencePlayer holds the stepping). The timer runs only
+// while the animation can be seen.
 #pragma once
 
 #include <string>
@@ -28,18 +29,22 @@ class TSequenceControl : public Base {
   // From frame 0, with the span as the period (a running timer keeps its period).
   void Start() {
     player_.Rewind();
-    ArmTimer();
+    Run();
   }
   void Stop() {
+    running_ = false;
     if (this->manager_ != nullptr)
       this->manager_->KillTimer(this, CSequencePlayer::kTimerId);
   }
+  // Started and not stopped since; the timer itself runs only while the animation can be
+  // seen.
+  bool IsRunning() const { return running_; }
 
   // --- CControlUI.
   void DoInit() override {
     Base::DoInit();
     if (player_.IsAutoStart())
-      ArmTimer();
+      Run();
   }
   void DoEvent(TEventUI& event) override {
     Base::DoEvent(event);
@@ -56,13 +61,41 @@ class TSequenceControl : public Base {
     if (!player_.SetAttribute(name, value))
       Base::SetAttribute(name, value);
   }
-
- private:
-  void ArmTimer() {
-    if (this->manager_ != nullptr)
-      this->manager_->SetTimer(this, CSequencePlayer::kTimerId, player_.GetPeriod());
+  void SetVisible(bool visible = true) override {
+    Base::SetVisible(visible);
+    SyncTimer();
+  }
+  void SetInternVisible(bool visible = true) override {
+    Base::SetInternVisible(visible);
+    SyncTimer();
+  }
+  void OnWindowShowing(bool showing) override {
+    Base::OnWindowShowing(showing);
+    SyncTimer();
   }
 
+ private:
+  void Run() {
+    if (!running_) {
+      running_ = true;
+      period_ = player_.GetPeriod();
+    }
+    SyncTimer();
+  }
+  // A hidden animation (itself, a page or container above it, or the whole window) changes
+  // nothing on screen, so its timer sleeps until it can be seen again, where it goes on
+  // from the frame it was at.
+  void SyncTimer() {
+    if (this->manager_ == nullptr)
+      return;
+    if (running_ && this->IsVisible() && this->manager_->IsWindowShowing())
+      this->manager_->SetTimer(this, CSequencePlayer::kTimerId, period_);
+    else
+      this->manager_->KillTimer(this, CSequencePlayer::kTimerId);
+  }
+
+  bool running_ = false;
+  uint32_t period_ = 0;
   CSequencePlayer player_;
 };
 

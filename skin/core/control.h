@@ -115,6 +115,9 @@ class CControlUI {
   virtual void SetVisible(bool visible = true);
   // Visibility imposed by the parent (a hidden container hides its children).
   virtual void SetInternVisible(bool visible = true);
+  // The manager's window came on screen or left it (hidden, minimised). Controls whose
+  // timers only change what is seen run them while the window and they can be seen.
+  virtual void OnWindowShowing(bool showing) { (void)showing; }
   virtual bool IsEnabled() const { return enabled_; }
   virtual void SetEnabled(bool enabled = true);
   bool IsMouseEnabled() const { return mouseEnabled_; }

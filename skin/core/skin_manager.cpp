@@ -60,6 +60,8 @@ CSkinManagerUI::~CSkinManagerUI() {
 void CSkinManagerUI::Init(HWND window) {
   window_ = window;
   timers_.SetWindow(window);
+  windowShown_ = window != nullptr && platform::IsWindowVisible(window);
+  windowMinimized_ = window != nullptr && platform::IsIconic(window);
   if (std::find(threadManagers.begin(), threadManagers.end(), this) == threadManagers.end())
     threadManagers.push_back(this);
 }
@@ -260,6 +262,21 @@ bool CSkinManagerUI::SetTimer(CControlUI* control, uint32_t id, uint32_t elapseM
   return timers_.SetTimer(control, id, elapseMs);
 }
 
+void CSkinManagerUI::TrackWindowShowing(uint32_t msg, uintptr_t wParam) {
+  const bool wasShowing = IsWindowShowing();
+  if (msg == platform::kWmShowWindow)
+    windowShown_ = wParam != 0;
+  else if (msg == platform::kWmSize)
+    windowMinimized_ = wParam == platform::kSizeMinimized;
+  const bool showing = IsWindowShowing();
+  if (showing == wasShowing || !root_)
+    return;
+  root_->ForEachControl([showing](CControlUI* control) {
+    control->OnWindowShowing(showing);
+    return false;
+  });
+}
+
 bool CSkinManagerUI::OnTimer(uintptr_t nativeId) {
   const std::optional<CControlTimers::Tick> tick = timers_.Find(nativeId);
   if (!tick)
@@ -385,6 +402,8 @@ bool CSkinManagerUI::PreMessageHandler(const platform::Message& msg) {
 bool CSkinManagerUI::MessageHandler(uint32_t msg, uintptr_t wParam, intptr_t lParam,
                                     intptr_t& result) {
   result = 0;
+  if (msg == platform::kWmShowWindow || msg == platform::kWmSize)
+    TrackWindowShowing(msg, wParam);
   if (msg != platform::kWmKeyDown && msg != platform::kWmSysKeyDown) {
     const std::vector<Listener<IMessageFilterUI>> filters = filters_;
     for (const auto& filter : filters) {

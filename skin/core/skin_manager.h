@@ -163,6 +163,9 @@ class CSkinManagerUI {
   bool KillTimer(CControlUI* control, uint32_t id) { return timers_.KillTimer(control, id); }
   void KillTimer(CControlUI* control) { timers_.KillTimer(control); }
   void RemoveAllTimers() { timers_.RemoveAllTimers(); }
+  // The window is shown and not minimised. Every control hears of a change through
+  // CControlUI::OnWindowShowing.
+  bool IsWindowShowing() const { return windowShown_ && !windowMinimized_; }
 
   // --- Notifications. An asynchronous one from a sender that is not attached to this
   // manager is dropped: nothing would take it out of the queue when the sender goes.
@@ -227,6 +230,8 @@ class CSkinManagerUI {
   // Repaints where the focus mark of `control` shows (or showed).
   void InvalidateFocusMark(const CControlUI* control);
   bool OnTimer(uintptr_t nativeId);
+  // Follows kWmShowWindow and kWmSize (minimised or not) and tells the controls.
+  void TrackWindowShowing(uint32_t msg, uintptr_t wParam);
   void DrainAsyncNotifications();
   void Deliver(TSkinNotify& msg);
   void SendEvent(CControlUI* control, EventType type, Point pt, uintptr_t wParam = 0,
@@ -254,6 +259,8 @@ class CSkinManagerUI {
   bool captured_ = false;
 
   CControlTimers timers_;
+  bool windowShown_ = false;
+  bool windowMinimized_ = false;
 
   std::vector<Listener<INotifyUI>> notifiers_;
   std::vector<Listener<IMessageFilterUI>> filters_;

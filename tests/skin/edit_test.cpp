@@ -323,6 +323,30 @@ TEST_F(EditControlTest, TheCaretBlinksOnTheManagersTimer) {
   EXPECT_TRUE(window_.notes.empty());
 }
 
+TEST_F(EditControlTest, TheCaretSettlesAfterAWhileAndBlinksAgainOnTyping) {
+  edit_->SetAttribute(L"textcolor", L"#FF000000");
+  Focus();
+  const platform::Point caret{kBox.left + 4, 35};  // an empty field: the caret at the start
+  const uint32_t blinking = SkinUI::CEditUI::kCaretBlinkMs * SkinUI::CEditUI::kCaretBlinks;
+  // The timers taken over a minute after `blinking` has passed.
+  auto timersAtRest = [blinking] {
+    headless::AdvanceTime(blinking);
+    const uint64_t before = platform::GetLoopCounts().timers;
+    headless::AdvanceTime(60 * 1000);
+    return platform::GetLoopCounts().timers - before;
+  };
+  EXPECT_EQ(timersAtRest(), 0u);
+  EXPECT_EQ(window_.Pixel(caret), 0xFF000000u) << "settled on, not off";
+  // A key moves the caret: it blinks again, and settles again.
+  Press(platform::kVkEnd);
+  const uint64_t before = platform::GetLoopCounts().timers;
+  headless::AdvanceTime(SkinUI::CEditUI::kCaretBlinkMs);
+  EXPECT_EQ(window_.Pixel(caret), 0xFFFFFFFFu);
+  EXPECT_EQ(platform::GetLoopCounts().timers - before, 1u);
+  EXPECT_EQ(timersAtRest(), 0u);
+  EXPECT_EQ(window_.Pixel(caret), 0xFF000000u);
+}
+
 // Fields as they show: a tip, a focused field with a selection, a scrolled line and a
 // password, written to $QUORVANE_EDIT_PNG to be looked at.
 TEST_F(EditControlTest, FieldsShowTipSelectionScrollAndPassword) {

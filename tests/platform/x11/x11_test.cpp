@@ -501,6 +501,63 @@ TEST_F(X11Windows, TheWindowManagerHearsTheTrackingSizes) {
   EXPECT_EQ(hints.max_height, 500);
 }
 
+// A window at rest sleeps: over a second of its loop it wakes only for the one message
+// another thread posts at the end.
+TEST_F(X11Windows, AWindowAtRestSleepsUntilAMessageComes) {
+  constexpr uint32_t kWmEnd = platform::kWmUser + 40;
+  Procedure& procedure = NewProcedure();
+  HWND window = Open(procedure, {100, 100, 300, 200});
+  ASSERT_NE(window, nullptr);
+  // Runs the loop until the message another thread posts after `delay`.
+  auto runUntilPosted = [window](std::chrono::milliseconds delay) {
+    std::jthread poster([window, delay] {
+      std::this_thread::sleep_for(delay);
+      platform::PostMessage(window, kWmEnd, 0, 0);
+    });
+    Message message;
+    while (platform::GetMessage(message) && message.message != kWmEnd)
+      platform::DispatchMessage(message);
+  };
+  // First what showing brought (focus, exposure) and the wake-ups of messages that were
+  // taken without a wait.
+  Pump([] { return false; }, std::chrono::milliseconds(200));
+  runUntilPosted(std::chrono::milliseconds(100));
+  const platform::LoopCounts before = platform::GetLoopCounts();
+  runUntilPosted(std::chrono::seconds(1));
+  const platform::LoopCounts after = platform::GetLoopCounts();
+  EXPECT_EQ(after.wakeups - before.wakeups, 1u);
+  EXPECT_EQ(after.timers, before.timers);
+}
+
+// A window the window manager takes off the screen (here another client unmaps it, as
+// there is none) is minimised, and restored when it comes back.
+TEST_F(X11Windows, AWindowTakenOffTheScreenIsMinimisedUntilItComesBack) {
+  Procedure& procedure = NewProcedure();
+  HWND window = Open(procedure, {100, 100, 300, 200});
+  ASSERT_NE(window, nullptr);
+  Display* display = XOpenDisplay(display_.c_str());
+  const Window id = platform::x11::NativeWindowOf(window);
+  XUnmapWindow(display, id);
+  XSync(display, False);
+  ASSERT_TRUE(Pump([&] { return platform::IsIconic(window); }));
+  ASSERT_FALSE(procedure.Of(platform::kWmSize).empty());
+  EXPECT_EQ(procedure.Of(platform::kWmSize).back().wParam, platform::kSizeMinimized);
+  EXPECT_TRUE(platform::IsWindowVisible(window));
+
+  const int paints = procedure.paints;
+  XMapWindow(display, id);
+  XSync(display, False);
+  XCloseDisplay(display);
+  ASSERT_TRUE(Pump([&] { return !platform::IsIconic(window) && procedure.paints > paints; }));
+  EXPECT_EQ(procedure.Of(platform::kWmSize).back().wParam, platform::kSizeRestored);
+  EXPECT_EQ(procedure.Of(platform::kWmSize).back().lParam, platform::MakeLParam(200, 100));
+
+  // Hidden by the program itself, it is not minimised.
+  platform::ShowWindow(window, false, false);
+  Pump([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(platform::IsIconic(window));
+}
+
 // Desktops match a window to its program by class (a desktop entry's StartupWMClass) and
 // by process.
 TEST_F(X11Windows, EveryWindowNamesItsClassProcessAndMachine) {
