@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/progress_text.h"
+#include "session/progress_text.h"
 
 class ConsoleOutput {
  public:

@@ -36,6 +36,8 @@ int RunInstaller(InstallerSettings& settings, const std::vector<std::wstring>& c
     asked.ParseCommandLine(commandLine);
     if (asked.Silent)
       steps.SayAnotherInstanceRuns();
+    else
+      steps.BringRunningInstallerToFront();
     return kExitAnotherInstance;
   }
 

@@ -29,6 +29,9 @@ class StartupSteps {
   virtual int RunUnattendedInstall() = 0;
   // An unattended install that finds another installer running says so before it exits.
   virtual void SayAnotherInstanceRuns() = 0;
+  // A start with a window that finds another installer running brings that one's window to
+  // the front before it exits.
+  virtual void BringRunningInstallerToFront() {}
 };
 
 inline constexpr wchar_t kInstanceName[] = L"Installer_Quorvane";

@@ -6,10 +6,12 @@
 
 #include "analytics/installer/installer_analytics.h"
 #include "app/installer_settings.h"
+#include "app/instance_mutex.h"
 #include "app/unattended_install.h"
 #include "app/window_module.h"
 #include "download/curl_client.h"
 #include "platform/crash_hook.h"
+#include "platform/instance_window.h"
 #include "platform/text_encoding.h"
 
 void InstallerStartupSteps::InstallCrashFilter() {
@@ -50,6 +52,24 @@ void InstallerStartupSteps::SayAnotherInstanceRuns() {
   UnattendedInstall::SayAnotherInstallerRuns();
 }
 
+namespace {
+
+// The record of the running installer's window sits beside its instance lock, by the same
+// name.
+std::wstring WindowRecordName() {
+  return std::wstring(InstanceMutex::kPrefix) + kInstanceName;
+}
+
+}  // namespace
+
+void InstallerStartupSteps::BringRunningInstallerToFront() {
+  const std::optional<uint64_t> window = platform::RecordedInstanceWindow(WindowRecordName());
+  if (!window)
+    return;  // its window is not made yet, or it runs without one
+  if (const QuorvaneWindowApi* api = WindowModule::Instance().Api())
+    api->activateWindowOfOurs(static_cast<unsigned long>(*window));
+}
+
 InstallerStartupSteps::InstallerStartupSteps() = default;
 
 InstallerStartupSteps::~InstallerStartupSteps() {
@@ -86,8 +106,11 @@ bool InstallerStartupSteps::CreateMainWindow() {
   options.languageApplied = [](int index) { InstallerSettings::Instance().Language = index; };
   options.pipeline = &pipeline;
   window_ = api_->createMainWindow(&options);
-  if (api_->created(window_))
+  if (api_->created(window_)) {
+    if (const unsigned long native = api_->nativeWindow(window_))
+      windowRecorded_ = platform::RecordInstanceWindow(WindowRecordName(), native);
     return true;
+  }
   const std::wstring why = api_->creationError(window_);
   std::fprintf(stderr, "quorvane-setup: the installer window cannot be shown: %s\n",
                why.empty() ? "the window system refused it" : platform::WideToUtf8(why).c_str());
@@ -103,6 +126,9 @@ void InstallerStartupSteps::RunMainWindowModal() {
 }
 
 void InstallerStartupSteps::DestroyMainWindow() {
+  if (windowRecorded_)
+    platform::ForgetInstanceWindow(WindowRecordName());
+  windowRecorded_ = false;
   if (window_)
     api_->destroyMainWindow(window_);
   window_ = nullptr;

@@ -26,8 +26,11 @@ class InstallerStartupSteps : public StartupSteps {
   void DestroyMainWindow() override;
   int RunUnattendedInstall() override;
   void SayAnotherInstanceRuns() override;
+  // The window is found by what the running installer recorded when it made its own.
+  void BringRunningInstallerToFront() override;
 
  private:
   const QuorvaneWindowApi* api_ = nullptr;
   QuorvaneMainWindow* window_ = nullptr;
+  bool windowRecorded_ = false;
 };

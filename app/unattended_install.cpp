@@ -8,12 +8,12 @@
 
 #include "app/console_output.h"
 #include "app/installer_settings.h"
-#include "app/progress_text.h"
 #include "install/download_installer.h"
 #include "platform/termination_signals.h"
 #include "platform/text_encoding.h"
 #include "platform/tls_trust.h"
 #include "session/interface_language_choice.h"
+#include "session/progress_text.h"
 #include "utils/stage_reporting.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include <mutex>
 #include <string>
 
-#include "app/transfer_rate.h"
 #include "install/download_installer.h"
 #include "session/install_request.h"
 #include "session/install_session.h"
+#include "session/transfer_rate.h"
 
 class InstallerSettings;
 

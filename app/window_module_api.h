@@ -11,7 +11,7 @@
 
 extern "C" {
 
-inline constexpr int kQuorvaneWindowApiVersion = 1;
+inline constexpr int kQuorvaneWindowApiVersion = 2;
 
 // The wizard window's options, as plain data: the strings are the caller's and need to live
 // only until createMainWindow returns.
@@ -45,6 +45,11 @@ struct QuorvaneWindowApi {
   void (*centerWindow)(QuorvaneMainWindow* window);
   void (*runModal)(QuorvaneMainWindow* window);
   void (*destroyMainWindow)(QuorvaneMainWindow* window);
+  // The window's id on the display (0 for none), for a second start to find it.
+  unsigned long (*nativeWindow)(QuorvaneMainWindow* window);
+  // Asks the window manager to bring the window `nativeWindow` of another installer process
+  // to the front; false when that is not such a window or there is no display.
+  bool (*activateWindowOfOurs)(unsigned long nativeWindow);
 };
 
 // The module's entry point: the table for `version`, or null when the module speaks another.

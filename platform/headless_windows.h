@@ -81,7 +81,8 @@ SurfacePtr PresentedFrame(HWND window);
 Rect LastPresentedArea(HWND window);
 Cursor CurrentCursor(HWND window);
 // The icon the window was given last.
-std::optional<IconImage> WindowIcon(HWND window);
+std::optional<IconImage> WindowIcon(HWND window);  // the first size
+std::vector<IconImage> WindowIcons(HWND window);
 bool WriteFramePng(HWND window, const std::string& path);
 bool WriteSurfacePng(cairo_surface_t* surface, const std::string& path);
 

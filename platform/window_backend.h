@@ -31,7 +31,8 @@ class WindowBackend {
   virtual void SetState(HWND window, WindowState state) = 0;
   // Clips the native window to `region` (window coordinates); none: the whole rectangle.
   virtual void SetRegion(HWND window, const std::optional<WindowRegion>& region) = 0;
-  virtual void SetIcon(HWND window, const IconImage& icon) = 0;
+  // The icon in one or more sizes, each whole.
+  virtual void SetIcon(HWND window, const std::vector<IconImage>& sizes) = 0;
   virtual void Enable(HWND window, bool enable) = 0;
   // Keyboard input goes to `window` (raise and focus the native window).
   virtual void Focus(HWND window) = 0;

@@ -147,9 +147,13 @@ struct IconImage {
   std::vector<uint32_t> argb;
 };
 void SetWindowIcon(HWND window, const IconImage& icon);
-// The PNG built into the executable as resource "ICON" `id`, decoded; none when there is no
-// such resource or it is not a PNG.
-std::optional<IconImage> LoadIconResource(int id);
+// The window's icon in several sizes, for the desktop to pick the one that fits each place
+// (a title bar, a task switcher); images whose pixels do not match their size are left out.
+void SetWindowIcons(HWND window, const std::vector<IconImage>& sizes);
+// The icon built into the executable as resource "ICON" `id`, decoded: each size of an .ico
+// file whose images are PNGs, or the one size of a PNG; empty when there is no such resource
+// or nothing in it can be read.
+std::vector<IconImage> LoadIconResource(int id);
 
 // Messages from other programs (an X client message naming the window) reach the window
 // only for the message numbers it allows, and carry two 32-bit numbers as wParam and

@@ -26,5 +26,12 @@ unsigned long NativeWindowOf(HWND window);
 // another program would. False when the display cannot be opened.
 bool SendExternalMessage(unsigned long target, uint32_t message, uint32_t wParam, uint32_t lParam);
 
+// Asks the window manager on the display named by DISPLAY to activate `target` (raise it,
+// give it the focus, un-minimise it), as the user's own tool would, with a current time
+// stamp. Only a window of another process of this user on this machine whose WM_CLASS class
+// is the installer's is asked for. False when it is not such a window, or the display
+// cannot be opened; without a window manager the request goes out and changes nothing.
+bool ActivateWindowOfOurs(unsigned long target);
+
 }  // namespace x11
 }  // namespace platform

@@ -78,7 +78,9 @@ InstallSession::Reaction InstallSession::OnStageReport(int code, double value,
                                                        const std::wstring& text,
                                                        const CDownloadInstaller& pipeline) {
   Reaction reaction;
-  reaction.progress = progress_.OnStageReport(code, value, ProgressModel::Clock::now());
+  const ProgressModel::Clock::time_point now = ProgressModel::Clock::now();
+  reaction.progress = progress_.OnStageReport(code, value, now);
+  reaction.detail = detail_.OnStageReport(code, now, pipeline.DownloadedSoFar());
   switch (code) {
     case DL_CODE_START:
       OnDownloadStart();

@@ -15,6 +15,7 @@
 #include "analytics/installer/installer_analytics.h"
 #include "install/download_installer.h"
 #include "session/install_records.h"
+#include "session/progress_detail.h"
 #include "session/progress_model.h"
 
 class InstallSession {
@@ -37,6 +38,7 @@ class InstallSession {
   // What one report changed, for the front end to show.
   struct Reaction {
     std::optional<ProgressDisplay> progress;  // the bar moved or its text changed
+    std::optional<std::wstring> detail;       // the detail line's new text ("": none)
     Outcome outcome = Outcome::kPending;
   };
 
@@ -47,7 +49,10 @@ class InstallSession {
   InstallRecords& Records() { return records_; }
 
   // The progress texts in the interface language, used from the next report on.
-  void SetProgressTexts(ProgressTexts texts) { progress_.SetTexts(std::move(texts)); }
+  void SetProgressTexts(const ProgressTexts& texts) {
+    progress_.SetTexts(texts);
+    detail_.SetTexts(texts);
+  }
 
   // An install request into `installDir` was accepted; the pipeline starts next.
   void OnInstallStarting(std::wstring installDir);
@@ -98,6 +103,7 @@ class InstallSession {
              const std::wstring& reason = L"") const;
 
   ProgressModel progress_;
+  ProgressDetail detail_;
   InstallRecords records_;
   InstallerExtras extras_;
   std::wstring installDir_;

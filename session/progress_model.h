@@ -11,14 +11,7 @@
 #include <optional>
 #include <string>
 
-// The progress texts in the interface language. The two formats take the percentage as
-// their one integer ("%d"); a format that does not take exactly one integer is not used,
-// the built-in one is. The defaults are the built-in (Chinese) texts.
-struct ProgressTexts {
-  std::wstring pleaseWait = L"正在安装中:%d%%，请稍候...";
-  std::wstring pleaseBePatient = L"正在安装中:%d%%，请耐心等待...";  // after a long download
-  std::wstring reset = L"正在安装中:0%，请稍候...";  // after a failed install, not a format
-};
+#include "session/progress_text.h"
 
 // A change of the progress page.
 struct ProgressDisplay {

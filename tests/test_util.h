@@ -46,6 +46,7 @@ class BackgroundProgram {
   // ended without printing it.
   bool WaitForOutput(const std::string& text);
   void Signal(int signal);
+  int Pid() const { return pid_; }
   // Waits for the end and returns what the program did.
   ProgramResult Finish();
 

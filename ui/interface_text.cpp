@@ -23,6 +23,12 @@ const std::vector<std::pair<int, std::wstring_view>> kBuiltInTexts = {
     {text_id::kProgressPleaseBePatient, L"正在安装中:%d%%，请耐心等待..."},
     {text_id::kProgressReset, L"正在安装中:0%，请稍候..."},
     {text_id::kFolderChooserTitle, L"选择一个文件夹"},
+    {text_id::kProgressSizeOfTotal, L"已下载 %ls MB，共 %ls MB"},
+    {text_id::kProgressSizeReceived, L"已下载 %ls MB"},
+    {text_id::kProgressSpeed, L"%ls MB/秒"},
+    {text_id::kProgressMinutesLeft, L"剩余约 %d 分钟"},
+    {text_id::kProgressSecondsLeft, L"剩余约 %d 秒"},
+    {text_id::kProgressInstalling, L"正在安装..."},
 };
 
 }  // namespace

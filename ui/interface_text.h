@@ -24,6 +24,12 @@ inline constexpr int kProgressPleaseWait = 110;       // "%d": the percentage
 inline constexpr int kProgressPleaseBePatient = 111;  // "%d": the percentage
 inline constexpr int kProgressReset = 112;
 inline constexpr int kFolderChooserTitle = 113;
+inline constexpr int kProgressSizeOfTotal = 114;   // "%ls" twice: megabytes received, total
+inline constexpr int kProgressSizeReceived = 115;  // "%ls": megabytes received
+inline constexpr int kProgressSpeed = 116;         // "%ls": megabytes per second
+inline constexpr int kProgressMinutesLeft = 117;   // "%d": whole minutes
+inline constexpr int kProgressSecondsLeft = 118;   // "%d": seconds
+inline constexpr int kProgressInstalling = 119;
 }  // namespace text_id
 
 // The loaded language's text `id`; the built-in (Chinese) text when no language is loaded

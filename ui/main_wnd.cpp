@@ -73,11 +73,18 @@ std::wstring TrustFailureText(bool noStore, const std::wstring& host) {
   return format.substr(0, at) + host + format.substr(at + 3);
 }
 
-// The progress texts of the loaded language.
-ProgressTexts LoadedProgressTexts() {
+// The progress texts of the loaded language, whose code is `languageCode`.
+ProgressTexts LoadedProgressTexts(const std::wstring& languageCode) {
   return ProgressTexts{InterfaceText(text_id::kProgressPleaseWait),
                        InterfaceText(text_id::kProgressPleaseBePatient),
-                       InterfaceText(text_id::kProgressReset)};
+                       InterfaceText(text_id::kProgressReset),
+                       InterfaceText(text_id::kProgressSizeOfTotal),
+                       InterfaceText(text_id::kProgressSizeReceived),
+                       InterfaceText(text_id::kProgressSpeed),
+                       InterfaceText(text_id::kProgressMinutesLeft),
+                       InterfaceText(text_id::kProgressSecondsLeft),
+                       InterfaceText(text_id::kProgressInstalling),
+                       DecimalSeparatorOf(languageCode)};
 }
 
 template <typename Control>
@@ -187,6 +194,7 @@ bool CMainWnd::FindControls() {
   chDirBtn_ = find(L"chDirBtn", false);
   installDirEdit_ = find(L"installDirEdit", true);
   progressLb_ = find(L"progressLb", true);
+  progressDetailLb_ = find(L"progressDetailLb", false);
   titleGrpCtn_ = find(L"titleGrpCtn", false);
   winCtn_ = find(L"winCtn", false);
   findAs(createDSCb_, L"createDSCb", true);
@@ -362,6 +370,8 @@ void CMainWnd::OnWorkerEvent(const WorkerEventRecord& record) {
   using Outcome = InstallSession::Outcome;
   const InstallSession::Reaction reaction =
       session_->OnStageReport(record.code, record.value, record.text, *installer_);
+  if (reaction.detail && progressDetailLb_ != nullptr)
+    progressDetailLb_->SetText(*reaction.detail);
   switch (reaction.outcome) {
     case Outcome::kPending:
       if (reaction.progress)
@@ -512,7 +522,7 @@ void CMainWnd::ApplyLanguage(int index) {
   const int applied = interface_language::LoadLanguage(index, L"");
   GetManager().GetRoot()->NeedUpdate();
   interface_language::FitControls(GetManager());
-  session_->SetProgressTexts(LoadedProgressTexts());
+  session_->SetProgressTexts(LoadedProgressTexts(interface_language::LanguageCodeAt(applied)));
   settings_.language = applied;
   if (settings_.languageApplied)
     settings_.languageApplied(applied);

@@ -156,6 +156,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   SkinUI::CControlUI* chDirBtn_ = nullptr;
   SkinUI::CControlUI* installDirEdit_ = nullptr;
   SkinUI::CControlUI* progressLb_ = nullptr;
+  SkinUI::CControlUI* progressDetailLb_ = nullptr;  // the line under the bar
   SkinUI::CControlUI* titleGrpCtn_ = nullptr;
   SkinUI::CControlUI* winCtn_ = nullptr;
   SkinUI::COptionUI* createDSCb_ = nullptr;

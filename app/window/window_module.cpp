@@ -62,6 +62,10 @@ void DestroyMainWindow(QuorvaneMainWindow* window) {
   delete window;
 }
 
+unsigned long NativeWindow(QuorvaneMainWindow* window) {
+  return platform::x11::NativeWindowOf(window->handle);
+}
+
 const QuorvaneWindowApi kApi = {
     kQuorvaneWindowApiVersion,
     &SkinUI::PreloadFonts,
@@ -72,6 +76,8 @@ const QuorvaneWindowApi kApi = {
     &CenterWindow,
     &RunModal,
     &DestroyMainWindow,
+    &NativeWindow,
+    &platform::x11::ActivateWindowOfOurs,
 };
 
 }  // namespace

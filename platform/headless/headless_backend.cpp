@@ -68,10 +68,10 @@ bool HeadlessBackend::HasCompositor() {
   return compositor_;
 }
 
-std::optional<IconImage> HeadlessBackend::IconOf(HWND window) {
+std::vector<IconImage> HeadlessBackend::IconsOf(HWND window) {
   std::lock_guard lock(mutex_);
   auto it = frames_.find(window);
-  return it == frames_.end() ? std::nullopt : it->second.icon;
+  return it == frames_.end() ? std::vector<IconImage>() : it->second.icons;
 }
 
 WindowState HeadlessBackend::StateOf(HWND window) {
@@ -90,9 +90,9 @@ void HeadlessBackend::SetRegion(HWND window, const std::optional<WindowRegion>& 
   frames_[window].region = region;
 }
 
-void HeadlessBackend::SetIcon(HWND window, const IconImage& icon) {
+void HeadlessBackend::SetIcon(HWND window, const std::vector<IconImage>& sizes) {
   std::lock_guard lock(mutex_);
-  frames_[window].icon = icon;
+  frames_[window].icons = sizes;
 }
 
 Rect HeadlessBackend::LastPresentedArea(HWND window) {

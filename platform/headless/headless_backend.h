@@ -22,7 +22,7 @@ class HeadlessBackend : public WindowBackend {
   // nullptr before its first present.
   SurfacePtr PresentedFrame(HWND window);
   void SetCompositor(bool present);
-  std::optional<IconImage> IconOf(HWND window);
+  std::vector<IconImage> IconsOf(HWND window);
   WindowState StateOf(HWND window);
   // The area of the last present; empty before the first.
   Rect LastPresentedArea(HWND window);
@@ -34,7 +34,7 @@ class HeadlessBackend : public WindowBackend {
   void Move(HWND, const Rect&) override {}
   void SetState(HWND window, WindowState state) override;
   void SetRegion(HWND window, const std::optional<WindowRegion>& region) override;
-  void SetIcon(HWND window, const IconImage& icon) override;
+  void SetIcon(HWND window, const std::vector<IconImage>& sizes) override;
   void Enable(HWND, bool) override {}
   void Focus(HWND) override {}
   void Capture(HWND) override {}
@@ -59,7 +59,7 @@ class HeadlessBackend : public WindowBackend {
     Rect lastArea;
     Cursor cursor = Cursor::kArrow;
     std::optional<WindowRegion> region;
-    std::optional<IconImage> icon;
+    std::vector<IconImage> icons;
     WindowState state = WindowState::kNormal;
   };
 

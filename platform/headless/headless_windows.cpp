@@ -203,8 +203,15 @@ Cursor CurrentCursor(HWND window) {
 }
 
 std::optional<IconImage> WindowIcon(HWND window) {
+  std::vector<IconImage> icons = WindowIcons(window);
+  if (icons.empty())
+    return std::nullopt;
+  return icons.front();
+}
+
+std::vector<IconImage> WindowIcons(HWND window) {
   HeadlessBackend* backend = Headless();
-  return backend ? backend->IconOf(window) : std::nullopt;
+  return backend ? backend->IconsOf(window) : std::vector<IconImage>();
 }
 
 bool WriteFramePng(HWND window, const std::string& path) {

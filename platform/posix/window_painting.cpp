@@ -45,10 +45,9 @@ bool UpdateLayeredWindow(HWND window, cairo_surface_t* surface) {
   return true;
 }
 
-std::optional<IconImage> LoadIconResource(int id) {
-  std::span<const std::byte> bytes = FindEmbeddedResource("ICON", id);
-  if (bytes.empty())
-    return std::nullopt;
+namespace {
+
+std::optional<IconImage> DecodePng(std::span<const std::byte> bytes) {
   struct Reader {
     std::span<const std::byte> rest;
     static cairo_status_t Read(void* closure, unsigned char* data, unsigned int length) {
@@ -92,6 +91,47 @@ std::optional<IconImage> LoadIconResource(int id) {
     }
   }
   return icon;
+}
+
+uint32_t Little(std::span<const std::byte> bytes, size_t at, size_t width) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < width; ++i)
+    value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+// The images of an .ico file that are PNGs (a Windows icon keeps its larger sizes so); the
+// older bitmap entries are skipped. An entry that points outside the file is skipped too.
+std::vector<IconImage> DecodeIco(std::span<const std::byte> bytes) {
+  std::vector<IconImage> icons;
+  constexpr size_t kHeader = 6;
+  constexpr size_t kEntry = 16;
+  if (bytes.size() < kHeader || Little(bytes, 0, 2) != 0 || Little(bytes, 2, 2) != 1)
+    return icons;
+  const size_t count = Little(bytes, 4, 2);
+  if (bytes.size() < kHeader + count * kEntry)
+    return icons;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t entry = kHeader + i * kEntry;
+    const size_t size = Little(bytes, entry + 8, 4);
+    const size_t offset = Little(bytes, entry + 12, 4);
+    if (offset > bytes.size() || size > bytes.size() - offset)
+      continue;
+    if (std::optional<IconImage> icon = DecodePng(bytes.subspan(offset, size)))
+      icons.push_back(std::move(*icon));
+  }
+  return icons;
+}
+
+}  // namespace
+
+std::vector<IconImage> LoadIconResource(int id) {
+  std::span<const std::byte> bytes = FindEmbeddedResource("ICON", id);
+  if (bytes.empty())
+    return {};
+  if (std::optional<IconImage> single = DecodePng(bytes))
+    return {std::move(*single)};
+  return DecodeIco(bytes);
 }
 
 }  // namespace platform

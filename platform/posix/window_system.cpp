@@ -452,9 +452,18 @@ bool HasCompositor() {
 }
 
 void SetWindowIcon(HWND window, const IconImage& icon) {
-  const size_t pixels = static_cast<size_t>(std::max(icon.width, 0)) * std::max(icon.height, 0);
-  if (Own(window) && pixels > 0 && icon.argb.size() == pixels)
-    CurrentWindowBackend()->SetIcon(window, icon);
+  SetWindowIcons(window, {icon});
+}
+
+void SetWindowIcons(HWND window, const std::vector<IconImage>& sizes) {
+  std::vector<IconImage> whole;
+  for (const IconImage& icon : sizes) {
+    const size_t pixels = static_cast<size_t>(std::max(icon.width, 0)) * std::max(icon.height, 0);
+    if (pixels > 0 && icon.argb.size() == pixels)
+      whole.push_back(icon);
+  }
+  if (Own(window) && !whole.empty())
+    CurrentWindowBackend()->SetIcon(window, whole);
 }
 
 void AllowExternalMessage(HWND window, uint32_t message) {

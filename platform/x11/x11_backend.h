@@ -37,7 +37,7 @@ class X11Backend : public WindowBackend {
   void Move(HWND window, const Rect& rect) override;
   void SetState(HWND window, WindowState state) override;
   void SetRegion(HWND window, const std::optional<WindowRegion>& region) override;
-  void SetIcon(HWND window, const IconImage& icon) override;
+  void SetIcon(HWND window, const std::vector<IconImage>& sizes) override;
   void Enable(HWND window, bool enable) override;
   void Focus(HWND window) override;
   void Capture(HWND window) override;

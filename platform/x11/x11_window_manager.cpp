@@ -211,17 +211,19 @@ void X11Backend::SetSizeLimits(HWND window, Size minimum, Size maximum) {
   XFlush(display_);
 }
 
-void X11Backend::SetIcon(HWND window, const IconImage& icon) {
+void X11Backend::SetIcon(HWND window, const std::vector<IconImage>& sizes) {
   std::lock_guard lock(mutex_);
   NativeWindow* native = Find(window);
   if (!native)
     return;
-  // Format-32 properties travel as longs, whatever their size.
+  // Every size one after the other, each as width, height and its pixels. Format-32
+  // properties travel as longs, whatever their size.
   std::vector<unsigned long> data;
-  data.reserve(icon.argb.size() + 2);
-  data.push_back(static_cast<unsigned long>(icon.width));
-  data.push_back(static_cast<unsigned long>(icon.height));
-  data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  for (const IconImage& icon : sizes) {
+    data.push_back(static_cast<unsigned long>(icon.width));
+    data.push_back(static_cast<unsigned long>(icon.height));
+    data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  }
   XChangeProperty(display_, native->id, atoms_->netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
   XFlush(display_);

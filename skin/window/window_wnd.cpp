@@ -135,11 +135,11 @@ void CWindowWnd::CenterWindow() {
 bool CWindowWnd::SetIcon(int resourceId) {
   if (window_ == nullptr)
     return false;
-  // One image serves every size: the display scales it for the taskbar and the title.
-  std::optional<platform::IconImage> icon = platform::LoadIconResource(resourceId);
-  if (!icon)
+  // Every size the resource holds: the desktop picks the one that fits each place.
+  const std::vector<platform::IconImage> icon = platform::LoadIconResource(resourceId);
+  if (icon.empty())
     return false;
-  platform::SetWindowIcon(window_, *icon);
+  platform::SetWindowIcons(window_, icon);
   return true;
 }
 

@@ -81,6 +81,7 @@ class RecordingSteps : public StartupSteps {
     return 3;
   }
   void SayAnotherInstanceRuns() override { Note("another instance"); }
+  void BringRunningInstallerToFront() override { Note("bring to front"); }
 
   int httpInitResult = 0;
   bool hasWindowSystem = true;
@@ -152,16 +153,26 @@ TEST_F(InstallerEntry, AWindowThatCannotBeShownEndsTheRunInOrderWithExitCodeOne)
   }
 }
 
+// A second start leaves at once; one with a window first brings the running installer's
+// window forward, an unattended one says that another runs.
 TEST_F(InstallerEntry, SecondInstanceLeavesAtOnce) {
   InstanceMutex first(kInstanceName);
   first.Create();
   ASSERT_TRUE(first.IsHeld());
-  InstallerSettings settings;
-  RecordingSteps steps(settings, [] { return false; });
-  EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup", L"-downloadtype=3"}, steps), -1);
-  std::vector<std::string> expected = {"crash filter", "http init"};
-  EXPECT_EQ(steps.order, expected);  // no analytics, no window, no HTTP cleanup
-  EXPECT_EQ(settings.DownloadType, 1) << "the command line is not applied";
+  const struct {
+    const wchar_t* mode;
+    std::vector<std::string> order;
+  } cases[] = {
+      {L"-silent=false", {"crash filter", "http init", "bring to front"}},
+      {L"-silent=true", {"crash filter", "http init", "another instance"}},
+  };
+  for (const auto& c : cases) {
+    InstallerSettings settings;
+    RecordingSteps steps(settings, [] { return false; });
+    EXPECT_EQ(RunInstaller(settings, {L"quorvane-setup", L"-downloadtype=3", c.mode}, steps), -1);
+    EXPECT_EQ(steps.order, c.order);  // no analytics, no window, no HTTP cleanup
+    EXPECT_EQ(settings.DownloadType, 1) << "the command line is not applied";
+  }
 }
 
 TEST_F(InstallerEntry, HttpLibraryFailureClearsCurlReadyAndStillShowsTheWindow) {

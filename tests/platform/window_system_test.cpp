@@ -811,7 +811,7 @@ TEST_F(WindowSystem, IconsAndTheScreenSizeWithoutADisplay) {
   platform::SetWindowIcon(window, {3, 3, {1, 2}});  // too few pixels: refused
   EXPECT_EQ(headless::WindowIcon(window)->width, 2);
   // The test program embeds no icon.
-  EXPECT_EQ(platform::LoadIconResource(145), std::nullopt);
+  EXPECT_TRUE(platform::LoadIconResource(145).empty());
 
   const platform::ScreenSize screen = platform::PrimaryScreenSize();
   EXPECT_EQ(screen.width, 0);

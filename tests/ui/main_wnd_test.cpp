@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -1024,6 +1025,50 @@ TEST_F(MainWindow, AfterTheInstallTheWindowComesForwardAndClosesWhenThePackageSa
     EXPECT_EQ(WindowGone(), c.autoClose != 0);
     ForgetInstallation();
   }
+}
+
+// Under the bar, a reader sees how far the download has come, how fast it goes and how long
+// it will take, in the window's language; then that the package installs.
+TEST_F(MainWindow, TheLineUnderTheBarTellsBytesSpeedTimeLeftThenTheInstall) {
+  test::ScopedEnv locale("LANG", "de_DE.UTF-8");
+  ScriptPackage({"sleep 1500", "write Progress=0.5\\n", "sleep 1500", "write State=Success\\n"});
+  const std::string package = test::PackageFromProgram("status-child");
+  const std::string md5 = test::Md5Hex(package);
+  // Trickled out over several seconds, so the speed is measured and shown.
+  server_ = std::make_unique<test::NginxServer>(
+      test::NginxServer::Options{.locations = "location = /software/579 { return 302 /pkg/" + md5 +
+                                              "/setup.exe; }\nlocation /pkg/ { limit_rate " +
+                                              std::to_string(package.size() / 8) + "; }"});
+  server_->AddFile("/pkg/" + md5 + "/setup.exe", package);
+  Open(Settings(server_->Url("/software/579")));
+  CControlUI* line = Control(L"progressDetailLb");
+  ASSERT_NE(line, nullptr);
+  ClickOn(L"defaultInstallBtn");
+
+  std::vector<std::string> seen;
+  ASSERT_TRUE(RunUntil([&] {
+    const std::string text = platform::WideToUtf8(line->GetText());
+    if (seen.empty() || seen.back() != text)
+      seen.push_back(text);
+    return WindowGone() || window_->CurrentPage() == 3;
+  }));
+  std::string all;
+  for (const std::string& text : seen)
+    all += "\n  \"" + text + "\"";
+  const std::regex figures(R"(\d+,\d MB von \d+,\d MB)"
+                           " \u00B7 "
+                           R"(\d+,\d MB/s)"
+                           " \u00B7 "
+                           R"(Noch etwa \d+ (Sek\.|Min\.))");
+  const auto withFigures = std::find_if(seen.begin(), seen.end(), [&](const std::string& text) {
+    return std::regex_match(text, figures);
+  });
+  EXPECT_NE(withFigures, seen.end()) << "seen:" << all;
+  const auto installing = std::find(seen.begin(), seen.end(), "Wird installiert...");
+  EXPECT_NE(installing, seen.end()) << "seen:" << all;
+  EXPECT_LT(withFigures, installing) << "seen:" << all;
+  // Nothing left behind on the finished page.
+  EXPECT_EQ(seen.back(), "") << "seen:" << all;
 }
 
 TEST_F(MainWindow, ThePackageSpeaksTheLanguageAskedForElseTheDesktops) {

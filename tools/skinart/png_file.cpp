@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -156,6 +157,43 @@ void WritePng(cairo_surface_t* surface, const std::filesystem::path& path) {
   const std::vector<Rgba> pixels = StraightPixels(surface, width, height);
   std::filesystem::create_directories(path.parent_path());
   PngWriter(path).Write(width, height, pixels);
+}
+
+void WriteIco(const std::filesystem::path& path, const std::vector<int>& sizes,
+              const std::vector<std::string>& pngs) {
+  std::string ico;
+  auto put16 = [&](uint32_t v) {
+    ico += static_cast<char>(v & 0xFF);
+    ico += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  // Header (reserved, type 1 = icon, count), a 16-byte entry per image, then the images.
+  put16(0);
+  put16(1);
+  put16(static_cast<uint32_t>(pngs.size()));
+  uint32_t offset = 6 + 16 * static_cast<uint32_t>(pngs.size());
+  for (size_t i = 0; i < pngs.size(); ++i) {
+    const uint32_t side = sizes[i] >= 256 ? 0 : static_cast<uint32_t>(sizes[i]);  // 0: 256
+    ico += static_cast<char>(side);
+    ico += static_cast<char>(side);
+    ico += '\0';  // no palette
+    ico += '\0';
+    put16(1);   // planes
+    put16(32);  // bits per pixel
+    put32(static_cast<uint32_t>(pngs[i].size()));
+    put32(offset);
+    offset += static_cast<uint32_t>(pngs[i].size());
+  }
+  for (const std::string& png : pngs)
+    ico += png;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(ico.data(), static_cast<std::streamsize>(ico.size()));
+  if (!file)
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace skinart

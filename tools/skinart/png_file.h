@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace skinart {
 
@@ -10,5 +12,9 @@ namespace skinart {
 // pixel: an 8-bit palette when the image has at most 256 colours, else RGB or RGBA. The bytes
 // depend only on the pixels, so the same drawing always gives the same file.
 void WritePng(cairo_surface_t* surface, const std::filesystem::path& path);
+
+// Writes an icon file of square PNG images, `pngs[i]` of `sizes[i]` pixels.
+void WriteIco(const std::filesystem::path& path, const std::vector<int>& sizes,
+              const std::vector<std::string>& pngs);
 
 }  // namespace skinart

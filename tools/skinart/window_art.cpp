@@ -1,12 +1,19 @@
 #include "tools/skinart/window_art.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "tools/skinart/canvas.h"
 #include "tools/skinart/paint.h"
+#include "tools/skinart/png_file.h"
 
 namespace skinart {
 namespace {
@@ -76,8 +83,9 @@ void SaveBackground(const std::filesystem::path& out, int index, void (*extra)(c
   canvas.Save(out, Name(kMainWnd, "bg" + std::to_string(index) + ".png"));
 }
 
-// The mark: a rounded square in brand blue holding a white arrow into an open tray.
-void PaintMark(cairo_t* cr, double x, double y, double size) {
+// The mark: a rounded square in brand blue holding a white arrow into an open tray. Its
+// strokes are at least `minimumStroke` pixels wide, so that small sizes stay legible.
+void PaintMark(cairo_t* cr, double x, double y, double size, double minimumStroke = 0.0) {
   cairo_pattern_t* fill = cairo_pattern_create_linear(x, y, x + size, y + size);
   cairo_pattern_add_color_stop_rgb(fill, 0, kBrandHot.r(), kBrandHot.g(), kBrandHot.b());
   cairo_pattern_add_color_stop_rgb(fill, 1, kBrandPushed.r(), kBrandPushed.g(), kBrandPushed.b());
@@ -93,7 +101,7 @@ void PaintMark(cairo_t* cr, double x, double y, double size) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_set_line_width(cr, 3.2);
+  cairo_set_line_width(cr, std::max(3.2, minimumStroke / u));
   // A "V" that is also an arrow pointing down.
   cairo_move_to(cr, 12, 11);
   cairo_line_to(cr, 20, 23);
@@ -378,6 +386,25 @@ void DrawFormParts(const std::filesystem::path& out) {
   PaintChevron(out, "customeBtn2.png", kBrand);
   PaintDirField(out);
   PaintTip(out);
+}
+
+void DrawWindowIcon(const std::filesystem::path& icoFile) {
+  // Each size drawn on its own pixel grid rather than scaled from the largest one.
+  constexpr int kSizes[] = {16, 32, 48, 64, 128};
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                        ("quorvane-skinart-icon-" + std::to_string(getpid()));
+  std::vector<std::string> images;
+  for (int size : kSizes) {
+    Canvas canvas(size, size);
+    const double inset = std::round(size / 16.0);
+    PaintMark(canvas.cr(), inset, inset, size - 2 * inset, 1.6);
+    const std::string name = std::to_string(size) + ".png";
+    canvas.Save(scratch, name);
+    std::ifstream file(scratch / name, std::ios::binary);
+    images.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove_all(scratch);
+  WriteIco(icoFile, std::vector<int>(std::begin(kSizes), std::end(kSizes)), images);
 }
 
 void DrawProgressParts(const std::filesystem::path& out) {

@@ -650,4 +650,132 @@ TEST_F(X11Windows, TheFirstWindowShownCompletesTheLaunchersStartup) {
   XCloseDisplay(listener);
 }
 
+// The desktop picks the icon size that fits each place (a title bar, a task switcher): every
+// size the installer carries reaches the window manager in _NET_WM_ICON, drawn for its size.
+TEST_F(X11Windows, TheWindowIconComesInEverySize) {
+  const std::vector<platform::IconImage> icons = platform::LoadIconResource(145);
+  std::vector<int> sizes;
+  for (const platform::IconImage& icon : icons) {
+    EXPECT_EQ(icon.width, icon.height);
+    sizes.push_back(icon.width);
+  }
+  ASSERT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
+  HWND window = Open(NewProcedure(), {100, 100, 300, 250});
+  ASSERT_NE(window, nullptr);
+  platform::SetWindowIcons(window, icons);
+  platform::HasCompositor();  // a round trip: the property has reached the server
+
+  Display* display = XOpenDisplay(display_.c_str());
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, platform::x11::NativeWindowOf(window),
+                               XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(format, 32);
+  EXPECT_EQ(after, 0u);
+  // Width, height and the pixels as 0xAARRGGBB, size after size.
+  const auto* cardinals = reinterpret_cast<const unsigned long*>(data);
+  size_t at = 0;
+  for (const platform::IconImage& icon : icons) {
+    ASSERT_LE(at + 2, count);
+    EXPECT_EQ(cardinals[at], static_cast<unsigned long>(icon.width));
+    EXPECT_EQ(cardinals[at + 1], static_cast<unsigned long>(icon.height));
+    at += 2;
+    ASSERT_LE(at + icon.argb.size(), count);
+    const int n = icon.width;
+    // Xlib hands 32-bit items as longs, sign-extended.
+    auto pixel = [&](int x, int y) {
+      return cardinals[at + static_cast<size_t>(y * n + x)] & 0xFFFFFFFFu;
+    };
+    EXPECT_EQ(pixel(0, 0) >> 24, 0u) << n << ": the corners are clear";
+    EXPECT_EQ(pixel(n / 4, n / 2) >> 24, 0xFFu) << n << ": the mark is solid";
+    at += icon.argb.size();
+  }
+  EXPECT_EQ(at, count);
+  XFree(data);
+  XCloseDisplay(display);
+}
+
+// A second start of the installer asks the window manager to bring the first one's window
+// forward, but only a window of another installer process of this user on this machine: a
+// record could name any window by the time it is read. Here the test plays the window
+// manager, so it hears every request.
+TEST_F(X11Windows, OnlyAnotherInstallersWindowIsAskedToComeForward) {
+  HWND own = Open(NewProcedure(), {100, 100, 300, 250});
+  ASSERT_NE(own, nullptr);
+  test::BackgroundProgram other({"/bin/sleep", "60"}, {});
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+
+  Display* display = XOpenDisplay(display_.c_str());
+  ASSERT_NE(display, nullptr);
+  const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+  const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  // A top-level window as another process would make it.
+  auto makeWindow = [&](const char* windowClass, const char* machine, long pid) {
+    const ::Window id =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    std::string name = "quorvane", klass = windowClass;
+    XClassHint hint{name.data(), klass.data()};
+    XSetClassHint(display, id, &hint);
+    char* hosts[] = {const_cast<char*>(machine)};
+    XTextProperty text{};
+    XStringListToTextProperty(hosts, 1, &text);
+    XSetWMClientMachine(display, id, &text);
+    XFree(text.value);
+    if (pid != 0)
+      XChangeProperty(display, id, netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&pid), 1);
+    XSync(display, False);
+    return id;
+  };
+  const ::Window gone = makeWindow("Quorvane", host, other.Pid());
+  XDestroyWindow(display, gone);
+  const ::Window ours = makeWindow("Quorvane", host, other.Pid());
+  // From here on this connection is the window manager.
+  XSelectInput(display, DefaultRootWindow(display),
+               SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(display, False);
+
+  const struct {
+    const char* what;
+    ::Window window;
+    bool asked;
+  } cases[] = {
+      {"another installer's window", ours, true},
+      {"this process's own window", platform::x11::NativeWindowOf(own), false},
+      {"another program's window", makeWindow("Xmessage", host, other.Pid()), false},
+      {"a window of another machine", makeWindow("Quorvane", "elsewhere", other.Pid()), false},
+      {"a window that names no process", makeWindow("Quorvane", host, 0), false},
+      {"a window whose process is gone", makeWindow("Quorvane", host, 0x3FFFFFFF), false},
+      {"a window that is gone", gone, false},
+      {"no window", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XSync(display, True);  // drop what the new windows told
+    EXPECT_EQ(platform::x11::ActivateWindowOfOurs(c.window), c.asked);
+    XSync(display, False);
+    std::optional<XClientMessageEvent> request;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == activeWindow)
+        request = event.xclient;
+    }
+    ASSERT_EQ(request.has_value(), c.asked);
+    if (!request)
+      continue;
+    EXPECT_EQ(request->window, c.window);
+    EXPECT_EQ(request->format, 32);
+    EXPECT_EQ(request->data.l[0], 2) << "the source is a tool acting for the user";
+    EXPECT_NE(request->data.l[1], 0) << "a current time stamp, not CurrentTime";
+  }
+  XCloseDisplay(display);
+}
+
 }  // namespace
