@@ -118,6 +118,7 @@ int CurlClient::Start() {
   KT_LOG(L"CurlClient::Start", __LINE__, L"start download\r\n");
   progressed_ = false;
   streamedDigest_.clear();
+  streamedPrehash_.clear();
   trustFailure_ = {};
   int result = EnsureHandle() ? Fetch() : kNoEasyHandle;
   KT_LOG(L"CurlClient::Start", __LINE__, L"error:%d:%hs\r\n", result, CurlText(result));
@@ -150,8 +151,10 @@ int CurlClient::Fetch() {
     if (result == 0)
       result = Transfer(false);
   }
-  if (result == 0 && digest_ && digest_->Length() == partSize_)
+  if (result == 0 && digest_ && digest_->Length() == partSize_) {
     streamedDigest_ = digest_->Finish();
+    streamedPrehash_ = digest_->FinishPrehash();
+  }
   return result;
 }
 
@@ -318,17 +321,18 @@ bool CurlClient::TakeWhole(const ResponseCheck::Answer& answer, const std::strin
     partSize_ = 0;
     received_ = 0;
   }
-  digest_ =
-      std::make_unique<Utils::BackgroundDigest>(Utils::DigestKindOf(Utils::GetUrlMd5(address)));
+  digest_ = std::make_unique<Utils::BackgroundDigest>(
+      Utils::DigestKindOf(Utils::GetUrlMd5(address)), prehash_);
   StoreRecord(answer, address);
   return true;
 }
 
 void CurlClient::HashKeptBytes(Utils::DigestKind kind) {
-  if (digest_ && digest_->Kind() == kind && digest_->Length() == resumeOffset_)
+  if (digest_ && digest_->Kind() == kind && digest_->Prehashes() == prehash_ &&
+      digest_->Length() == resumeOffset_)
     return;  // fed as the bytes were written in this run
-  digest_ = std::make_unique<Utils::BackgroundDigest>(kind);
-  if (kind == Utils::DigestKind::kNone)
+  digest_ = std::make_unique<Utils::BackgroundDigest>(kind, prehash_);
+  if (kind == Utils::DigestKind::kNone && !prehash_)
     return;
   PartFile part = PartFile::OpenForReading(PartPath());
   // A part that cannot be read back leaves the digest short: the package is then read
