@@ -24,6 +24,10 @@ inline constexpr int kProgressPleaseWait = 110;       // "%d": the percentage
 inline constexpr int kProgressPleaseBePatient = 111;  // "%d": the percentage
 inline constexpr int kProgressReset = 112;
 inline constexpr int kFolderChooserTitle = 113;
+inline constexpr int kSignatureMissing = 120;
+inline constexpr int kSignatureUnknownKey = 121;  // "%ls": the key id
+inline constexpr int kSignatureMismatch = 122;
+inline constexpr int kSignatureMalformed = 123;
 }  // namespace text_id
 
 // The loaded language's text `id`; the built-in (Chinese) text when no language is loaded

@@ -73,6 +73,26 @@ std::wstring TrustFailureText(bool noStore, const std::wstring& host) {
   return format.substr(0, at) + host + format.substr(at + 3);
 }
 
+// What the dialog of a package refused for its signature says; an unknown key's id takes
+// the place of "%ls".
+std::wstring SignatureRefusalText(int failure, const std::wstring& keyId) {
+  switch (failure) {
+    case DL_SIGNATURE_UNKNOWN_KEY: {
+      const std::wstring format = InterfaceText(text_id::kSignatureUnknownKey);
+      const size_t at = format.find(L"%ls");
+      if (at == std::wstring::npos)
+        return format + L" " + keyId;
+      return format.substr(0, at) + keyId + format.substr(at + 3);
+    }
+    case DL_SIGNATURE_MISMATCH:
+      return InterfaceText(text_id::kSignatureMismatch);
+    case DL_SIGNATURE_MALFORMED:
+      return InterfaceText(text_id::kSignatureMalformed);
+    default:
+      return InterfaceText(text_id::kSignatureMissing);
+  }
+}
+
 // The progress texts of the loaded language.
 ProgressTexts LoadedProgressTexts() {
   return ProgressTexts{InterfaceText(text_id::kProgressPleaseWait),
@@ -383,6 +403,9 @@ void CMainWnd::OnWorkerEvent(const WorkerEventRecord& record) {
     case Outcome::kNoTrustedCertificates:
       OnTrustFailed(reaction.outcome == Outcome::kNoTrustedCertificates);
       break;
+    case Outcome::kSignatureRefused:
+      OnSignatureRefused();
+      break;
     case Outcome::kUninstallFailed:
       OnUninstallFailed();
       break;
@@ -446,6 +469,14 @@ void CMainWnd::OnDownloadFailed() {
 // A retry would meet the same certificates: the dialog only tells why.
 void CMainWnd::OnTrustFailed(bool noStore) {
   const std::wstring text = TrustFailureText(noStore, session_->TrustFailureHost());
+  ShowDialog(kMessageSkin, text.c_str(), InterfaceText(text_id::kTipCaption).c_str());
+  SelectPage(pageBeforeInstall_);
+}
+
+// A retry would fetch the same package and signature: the dialog only tells why.
+void CMainWnd::OnSignatureRefused() {
+  const std::wstring text =
+      SignatureRefusalText(session_->SignatureFailure(), session_->SignatureFailureText());
   ShowDialog(kMessageSkin, text.c_str(), InterfaceText(text_id::kTipCaption).c_str());
   SelectPage(pageBeforeInstall_);
 }
