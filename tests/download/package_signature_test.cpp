@@ -1,11 +1,16 @@
 #include "download/package_signature.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
+#include "download/background_digest.h"
+#include "download/checksum.h"
 #include "download/signature_check.h"
+#include "platform/unique_fd.h"
 #include "tests/servers/nginx_server.h"
 #include "tests/support/lib/minisign_tool.h"
 #include "tests/test_util.h"
@@ -139,6 +144,23 @@ TEST_F(Signatures, TextsThatAreNoSignatureFileAreMalformed) {
   for (char c : good)
     crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_TRUE(SignatureFile::Parse(crlf, nullptr));
+}
+
+// The prehash computed beside the transfer (a resumed part from its file, the rest as it
+// arrives) is the file's BLAKE2b-512, and the digest check's MD5 is unchanged by it.
+TEST_F(Signatures, TheStreamedPrehashIsThePackages) {
+  const std::string bytes = test::ReadFile(package_);
+  const size_t kept = 1024 * 1024 + 7;
+  platform::UniqueFd fd(::open(package_.c_str(), O_RDONLY | O_CLOEXEC));
+  Utils::BackgroundDigest digest(Utils::DigestKind::kMd5, true);
+  ASSERT_TRUE(digest.UpdateFromFile(fd.Get(), 0, kept));
+  fd.Reset();
+  for (size_t at = kept; at < bytes.size(); at += 65536)
+    digest.Update(bytes.data() + at, std::min<size_t>(65536, bytes.size() - at));
+  EXPECT_EQ(digest.Finish(), Utils::GetFileMd5(package_));
+  EXPECT_EQ(Utils::PrehashFromHex(digest.FinishPrehash()), Utils::PrehashFile(package_));
+  EXPECT_EQ(Verify(test::MinisignSign(first_, package_), Keys(first_.publicKeyLine)),
+            SignatureVerdict::kValid);
 }
 
 TEST(SignatureTexts, LastPathSegmentDecodesAndDropsTheQuery) {
