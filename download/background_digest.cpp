@@ -3,10 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <system_error>
-#include <vector>
 
 namespace Utils {
 
@@ -15,16 +12,11 @@ namespace {
 // Enough to keep the hasher fed across a burst of the transfer; a writer further ahead
 // waits for it.
 constexpr size_t kMaxQueuedBytes = 32 * 1024 * 1024;
-constexpr size_t kFileBlock = 1024 * 1024;
 
 }  // namespace
 
-BackgroundDigest::BackgroundDigest(DigestKind kind, bool prehash)
-    : kind_(kind),
-      prehashes_(prehash),
-      digest_(kind),
-      prehash_(prehash ? DigestKind::kBlake2b512 : DigestKind::kNone) {
-  if (!Active())
+BackgroundDigest::BackgroundDigest(DigestKind kind) : kind_(kind), digest_(kind) {
+  if (kind_ == DigestKind::kNone)
     return;
   try {
     thread_ = std::thread([this] { Run(); });
@@ -45,7 +37,7 @@ BackgroundDigest::~BackgroundDigest() {
 }
 
 void BackgroundDigest::Update(const void* data, size_t size) {
-  if (!Active() || size == 0)
+  if (kind_ == DigestKind::kNone || size == 0)
     return;
   queued_ += static_cast<int64_t>(size);
   Job job;
@@ -55,7 +47,7 @@ void BackgroundDigest::Update(const void* data, size_t size) {
 }
 
 bool BackgroundDigest::UpdateFromFile(int fd, int64_t offset, int64_t length) {
-  if (!Active() || length <= 0)
+  if (kind_ == DigestKind::kNone || length <= 0)
     return true;
   queued_ += length;
   Job job;
@@ -80,34 +72,10 @@ void BackgroundDigest::Push(Job job) {
 }
 
 void BackgroundDigest::Hash(Job& job) {
-  if (!job.bytes.empty()) {
+  if (!job.bytes.empty())
     digest_.Update(job.bytes.data(), job.bytes.size());
-    prehash_.Update(job.bytes.data(), job.bytes.size());
-    return;
-  }
-  // A file that could not be duplicated (-1) fails the digests.
-  const int fd = job.file ? job.file.Get() : -1;
-  if (!prehashes_) {
-    digest_.UpdateFromFile(fd, job.offset, job.length);
-    return;
-  }
-  // Both digests from one read of the file.
-  std::vector<unsigned char> block(kFileBlock);
-  while (job.length > 0) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(job.length, kFileBlock));
-    const ssize_t got = fd < 0 ? -1 : ::pread(fd, block.data(), want, job.offset);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0) {
-      digest_.UpdateFromFile(-1, 0, 1);  // fails both
-      prehash_.UpdateFromFile(-1, 0, 1);
-      return;
-    }
-    digest_.Update(block.data(), static_cast<size_t>(got));
-    prehash_.Update(block.data(), static_cast<size_t>(got));
-    job.offset += got;
-    job.length -= got;
-  }
+  else  // a file that could not be duplicated (-1) fails the digest
+    digest_.UpdateFromFile(job.file ? job.file.Get() : -1, job.offset, job.length);
 }
 
 void BackgroundDigest::Run() {
@@ -128,24 +96,15 @@ void BackgroundDigest::Run() {
   }
 }
 
-void BackgroundDigest::Drain() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return (jobs_.empty() && !busy_) || closing_; });
-}
-
 std::string BackgroundDigest::Finish() {
   if (kind_ == DigestKind::kNone)
     return "";
-  Drain();
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return (jobs_.empty() && !busy_) || closing_; });
+  }
   // The hasher is idle until the next job, so the digest is ours to finish.
   return digest_.Finish();
-}
-
-std::string BackgroundDigest::FinishPrehash() {
-  if (!prehashes_)
-    return "";
-  Drain();
-  return prehash_.Finish();
 }
 
 }  // namespace Utils

@@ -25,15 +25,12 @@ namespace Utils {
 
 class BackgroundDigest {
  public:
-  // `prehash` adds the BLAKE2b-512 of the same bytes (FinishPrehash), for the publisher's
-  // signature.
-  explicit BackgroundDigest(DigestKind kind, bool prehash = false);
+  explicit BackgroundDigest(DigestKind kind);
   ~BackgroundDigest();
   BackgroundDigest(const BackgroundDigest&) = delete;
   BackgroundDigest& operator=(const BackgroundDigest&) = delete;
 
   DigestKind Kind() const { return kind_; }
-  bool Prehashes() const { return prehashes_; }
   // Queues a copy of the bytes.
   void Update(const void* data, size_t size);
   // Queues `length` bytes of the file `fd` from `offset` on; the file is read through a
@@ -45,8 +42,6 @@ class BackgroundDigest {
   // Waits for everything queued and gives the digest as PackageDigest::Finish does. Ends
   // the digest: a new one is a new object.
   std::string Finish();
-  // The same for the BLAKE2b-512; "" without `prehash`.
-  std::string FinishPrehash();
 
  private:
   struct Job {
@@ -56,18 +51,13 @@ class BackgroundDigest {
     int64_t length = 0;
   };
 
-  bool Active() const { return kind_ != DigestKind::kNone || prehashes_; }
-  // Waits until everything queued is hashed.
-  void Drain();
   void Push(Job job);
   void Hash(Job& job);
   void Run();
 
   const DigestKind kind_;
-  const bool prehashes_;
-  PackageDigest digest_;   // the hasher's own once the thread runs
-  PackageDigest prehash_;  // likewise
-  int64_t queued_ = 0;     // the writer's count
+  PackageDigest digest_;  // the hasher's own once the thread runs
+  int64_t queued_ = 0;    // the writer's count
 
   std::mutex mutex_;
   std::condition_variable changed_;

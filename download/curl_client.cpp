@@ -151,10 +151,10 @@ int CurlClient::Fetch() {
     if (result == 0)
       result = Transfer(false);
   }
-  if (result == 0 && digest_ && digest_->Length() == partSize_) {
+  if (result == 0 && digest_ && digest_->Length() == partSize_)
     streamedDigest_ = digest_->Finish();
-    streamedPrehash_ = digest_->FinishPrehash();
-  }
+  if (result == 0 && prehashDigest_ && prehashDigest_->Length() == partSize_)
+    streamedPrehash_ = prehashDigest_->Finish();
   return result;
 }
 
@@ -321,25 +321,33 @@ bool CurlClient::TakeWhole(const ResponseCheck::Answer& answer, const std::strin
     partSize_ = 0;
     received_ = 0;
   }
-  digest_ = std::make_unique<Utils::BackgroundDigest>(
-      Utils::DigestKindOf(Utils::GetUrlMd5(address)), prehash_);
+  digest_ =
+      std::make_unique<Utils::BackgroundDigest>(Utils::DigestKindOf(Utils::GetUrlMd5(address)));
+  if (prehash_)
+    prehashDigest_ = std::make_unique<Utils::BackgroundDigest>(Utils::DigestKind::kBlake2b512);
   StoreRecord(answer, address);
   return true;
 }
 
 void CurlClient::HashKeptBytes(Utils::DigestKind kind) {
-  if (digest_ && digest_->Kind() == kind && digest_->Prehashes() == prehash_ &&
-      digest_->Length() == resumeOffset_)
+  KeepFed(digest_, kind);
+  // The signature's prehash runs on a thread of its own beside the digest's.
+  if (prehash_)
+    KeepFed(prehashDigest_, Utils::DigestKind::kBlake2b512);
+}
+
+void CurlClient::KeepFed(std::unique_ptr<Utils::BackgroundDigest>& digest, Utils::DigestKind kind) {
+  if (digest && digest->Kind() == kind && digest->Length() == resumeOffset_)
     return;  // fed as the bytes were written in this run
-  digest_ = std::make_unique<Utils::BackgroundDigest>(kind, prehash_);
-  if (kind == Utils::DigestKind::kNone && !prehash_)
+  digest = std::make_unique<Utils::BackgroundDigest>(kind);
+  if (kind == Utils::DigestKind::kNone)
     return;
   PartFile part = PartFile::OpenForReading(PartPath());
   // A part that cannot be read back leaves the digest short: the package is then read
   // once it is complete.
   if (part.IsOpen() && part.Size() == resumeOffset_) {
     PartFile::Stream stream = part.TakeStream();
-    digest_->UpdateFromFile(fileno(stream.get()), 0, resumeOffset_);
+    digest->UpdateFromFile(fileno(stream.get()), 0, resumeOffset_);
   }
 }
 
@@ -361,6 +369,8 @@ size_t CurlClient::OnBody(char* data, size_t size, size_t count, void* client) {
     return 0;
   if (self->digest_)
     self->digest_->Update(data, bytes);
+  if (self->prehashDigest_)
+    self->prehashDigest_->Update(data, bytes);
   self->partSize_ += static_cast<int64_t>(bytes);
   self->received_ = self->partSize_;
   if (self->partSize_ > self->bestPartSize_) {

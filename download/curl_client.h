@@ -142,8 +142,11 @@ class CurlClient {
   bool Judge(const ResponseCheck::Answer& answer);
   bool TakeRange(const ResponseCheck::Answer& answer, const std::string& address);
   bool TakeWhole(const ResponseCheck::Answer& answer, const std::string& address);
-  // Feeds the part's kept bytes to the digest unless it already holds exactly them.
+  // Feeds the part's kept bytes to the digest (and the prehash) unless it already holds
+  // exactly them.
   void HashKeptBytes(Utils::DigestKind kind);
+  // Makes `digest` one of `kind` that holds the part's kept bytes.
+  void KeepFed(std::unique_ptr<Utils::BackgroundDigest>& digest, Utils::DigestKind kind);
   void StoreRecord(const ResponseCheck::Answer& answer, const std::string& address);
   // Deletes the part and its record: the next Start begins at byte 0.
   void DiscardPart();
@@ -169,6 +172,7 @@ class CurlClient {
   std::unique_ptr<Utils::BackgroundDigest> digest_;
   std::string streamedDigest_;
   bool prehash_ = false;
+  std::unique_ptr<Utils::BackgroundDigest> prehashDigest_;  // BLAKE2b-512, when prehash_
   std::string streamedPrehash_;
   int64_t lastReportTime_ = 0;
   std::atomic<bool> stop_{false};

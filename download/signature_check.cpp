@@ -143,7 +143,13 @@ SignatureCheck CheckPackageSignature(const PublisherKeys& keys, const std::strin
     return check;
   }
   check.trustedComment = file->trustedComment;
-  KT_LOG(kTag, __LINE__, L"trusted comment: %hs\r\n", file->trustedComment.c_str());
+  // Logged before it is verified, so as a line of its own whatever it holds.
+  std::string shown = file->trustedComment;
+  for (char& c : shown) {
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F)
+      c = '?';
+  }
+  KT_LOG(kTag, __LINE__, L"trusted comment: %hs\r\n", shown.c_str());
   std::string detail;
   switch (VerifySignature(*file, keys, packagePath, prehash, &detail)) {
     case SignatureVerdict::kValid:

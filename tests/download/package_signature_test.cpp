@@ -147,18 +147,17 @@ TEST_F(Signatures, TextsThatAreNoSignatureFileAreMalformed) {
 }
 
 // The prehash computed beside the transfer (a resumed part from its file, the rest as it
-// arrives) is the file's BLAKE2b-512, and the digest check's MD5 is unchanged by it.
+// arrives) is the file's BLAKE2b-512.
 TEST_F(Signatures, TheStreamedPrehashIsThePackages) {
   const std::string bytes = test::ReadFile(package_);
   const size_t kept = 1024 * 1024 + 7;
   platform::UniqueFd fd(::open(package_.c_str(), O_RDONLY | O_CLOEXEC));
-  Utils::BackgroundDigest digest(Utils::DigestKind::kMd5, true);
+  Utils::BackgroundDigest digest(Utils::DigestKind::kBlake2b512);
   ASSERT_TRUE(digest.UpdateFromFile(fd.Get(), 0, kept));
   fd.Reset();
   for (size_t at = kept; at < bytes.size(); at += 65536)
     digest.Update(bytes.data() + at, std::min<size_t>(65536, bytes.size() - at));
-  EXPECT_EQ(digest.Finish(), Utils::GetFileMd5(package_));
-  EXPECT_EQ(Utils::PrehashFromHex(digest.FinishPrehash()), Utils::PrehashFile(package_));
+  EXPECT_EQ(Utils::PrehashFromHex(digest.Finish()), Utils::PrehashFile(package_));
   EXPECT_EQ(Verify(test::MinisignSign(first_, package_), Keys(first_.publicKeyLine)),
             SignatureVerdict::kValid);
 }
