@@ -378,7 +378,7 @@ bool CDownloadInstaller::CheckSignature() {
     return false;
   }
   if (check.refusal == Utils::SignatureRefusal::kNone) {
-    KT_LOG(kDownloadTag, __LINE__, L"signature valid: %hs\r\n", check.trustedComment.c_str());
+    KT_LOG(kDownloadTag, __LINE__, L"signature valid\r\n");
     return true;
   }
   KT_LOG(kDownloadTag, __LINE__, L"SIGNATURE_FAIL %d: %hs\r\n", static_cast<int>(check.refusal),
