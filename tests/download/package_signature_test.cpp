@@ -169,6 +169,12 @@ TEST(SignatureTexts, LastPathSegmentDecodesAndDropsTheQuery) {
   EXPECT_EQ(Utils::LastPathSegment("http://h/a/100%"), "100%");
 }
 
+// The little-endian number in 16 digits, leading zeros kept (minisign's own comment drops them).
+TEST(SignatureTexts, KeyIdsAreSixteenDigitsOfTheLittleEndianNumber) {
+  EXPECT_EQ(Utils::KeyIdText({0x3F, 0xA0, 0xCD, 0x4F, 0x44, 0x39, 0x77, 0x0A}), "0A7739444FCDA03F");
+  EXPECT_EQ(Utils::KeyIdText({}), "0000000000000000");
+}
+
 TEST(SignatureTexts, Base64IsStrict) {
   EXPECT_EQ(Utils::DecodeBase64("aGk="), std::vector<unsigned char>({'h', 'i'}));
   EXPECT_EQ(Utils::DecodeBase64("aGkh"), std::vector<unsigned char>({'h', 'i', '!'}));

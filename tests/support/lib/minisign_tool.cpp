@@ -1,5 +1,6 @@
 #include "tests/support/lib/minisign_tool.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,8 @@ MinisignKey MakeMinisignKey(const std::string& folder, const std::string& name) 
   const size_t newline = text.find('\n');
   const std::string comment = text.substr(0, newline);
   key.keyId = comment.substr(comment.rfind(' ') + 1);
+  // minisign's comment drops leading zeros; the installer always shows all 16 digits.
+  key.keyId.insert(0, 16 - std::min<size_t>(16, key.keyId.size()), '0');
   key.publicKeyLine = text.substr(newline + 1);
   while (!key.publicKeyLine.empty() &&
          (key.publicKeyLine.back() == '\n' || key.publicKeyLine.back() == '\r'))

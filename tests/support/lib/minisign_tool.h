@@ -10,7 +10,7 @@ struct MinisignKey {
   std::string publicKeyLine;  // the base64 line of the public key
   std::string publicKeyFile;  // the key file: an untrusted comment line, then that line
   std::string secretKeyFile;
-  std::string keyId;  // as minisign prints it, from the public key's comment
+  std::string keyId;  // 16 upper-case hexadecimal digits (the public key's comment, padded)
 };
 
 // A new key pair in `folder`, as files named `name`.pub and `name`.sec.
