@@ -51,6 +51,7 @@ void InstallerSettings::LoadSettings(const std::wstring& exePath) {
     DownloadScale =
         platform::ParseLeadingDouble(ReadText(file, L"DownloadScale", L"0.7")).value_or(0.0);
     InstCmd = ReadText(file, L"InstCmd", L"");
+    PublicKey = ReadText(file, L"PublicKey", L"");
   }
   AppName = L"Quorvane";
   AppVersion = L"1.7.9";
@@ -80,6 +81,8 @@ void InstallerSettings::ParseCommandLine(const std::vector<std::wstring>& elemen
     Language = args.GetInt(L"-language", 0);
   if (args.Has(L"-insnew"))
     InstallNew = args.GetBool(L"-insnew");
+  if (args.Has(L"-publickey"))
+    PublicKey = args.GetString(L"-publickey");
   if (args.Has(L"-silent"))
     Silent = args.GetBool(L"-silent");
   if (args.Has(L"-installdir"))
@@ -96,6 +99,7 @@ PipelineOptions InstallerSettings::Pipeline() const {
   options.download.httpLibraryReady = CurlReady;
   options.waitForProductToQuit = InstallNew;
   options.packageSwitches = InstCmd;
+  options.publicKeys = PublicKey;
   return options;
 }
 

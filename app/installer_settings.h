@@ -50,6 +50,9 @@ class InstallerSettings {
   std::wstring AnalyticsServerUrl;
   // The user agreement's address, opened by the window's agreement link; empty: none.
   std::wstring AgreementUrl;
+  // The publisher's minisign public key line, or two separated by a comma; empty: packages
+  // are not asked for a signature. Public data, not a secret.
+  std::wstring PublicKey;
   double DownloadScale = 0.7;
   bool CurlReady = true;
   std::wstring AbValue = L"IN";

@@ -204,6 +204,9 @@ bool UnattendedInstall::OnOutcome(InstallSession::Outcome outcome, const StageEv
     case Outcome::kNoTrustedCertificates:
       Finish(kUnattendedDownloadFailed, NoTrustedCertificatesLine());
       break;
+    case Outcome::kSignatureRefused:
+      Finish(kUnattendedSignatureRefused, SignatureRefusedLine());
+      break;
     case Outcome::kDownloadFailed:
       Finish(kUnattendedDownloadFailed, L"Download failed (code " +
                                             std::to_wstring(static_cast<long>(event.value)) +
@@ -223,6 +226,27 @@ bool UnattendedInstall::OnOutcome(InstallSession::Outcome outcome, const StageEv
       break;
   }
   return true;
+}
+
+std::wstring UnattendedInstall::SignatureRefusedLine() const {
+  const std::wstring& text = session_.SignatureFailureText();
+  std::wstring why;
+  switch (session_.SignatureFailure()) {
+    case DL_SIGNATURE_UNKNOWN_KEY:
+      why = L"the package is signed by an unknown key (key id " + text +
+            L"); set PublicKey to the publisher's key";
+      break;
+    case DL_SIGNATURE_MISMATCH:
+      why = L"the package's signature does not match the package (" + text + L")";
+      break;
+    case DL_SIGNATURE_MALFORMED:
+      why = L"the package's signature file is malformed (" + text + L")";
+      break;
+    default:
+      why = L"no signature found for the package (" + text + L")";
+      break;
+  }
+  return L"Refused: " + why + L"; nothing was installed in " + session_.InstallDir();
 }
 
 std::wstring UnattendedInstall::NoTrustedCertificatesLine() const {

@@ -30,9 +30,10 @@ enum UnattendedExit : int {
   kUnattendedDownloadFailed = 2,
   kUnattendedInstallFailed = 3,
   kUnattendedUninstallFailed = 4,
-  kUnattendedRefused = 5,       // the product runs, the folder is invalid or too little space
-  kUnattendedNotRecorded = 6,   // installed, but its records could not be written
-  kUnattendedSignalBase = 128,  // + the number of the signal that stopped the install
+  kUnattendedRefused = 5,           // the product runs, the folder is invalid or too little space
+  kUnattendedNotRecorded = 6,       // installed, but its records could not be written
+  kUnattendedSignatureRefused = 7,  // the package's publisher signature was refused
+  kUnattendedSignalBase = 128,      // + the number of the signal that stopped the install
 };
 
 class UnattendedInstall {
@@ -55,6 +56,8 @@ class UnattendedInstall {
   int CheckBeforeInstall();
   // The last line of a refused install.
   std::wstring RefusalLine(InstallVerdict verdict) const;
+  // The outcome line of a package refused for its publisher signature.
+  std::wstring SignatureRefusedLine() const;
   // The outcome line of a download refused because no trusted certificates were found.
   std::wstring NoTrustedCertificatesLine() const;
   void Post(StageEvent event);

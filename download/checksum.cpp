@@ -38,6 +38,8 @@ const wchar_t* DigestName(DigestKind kind) {
       return L"md5";
     case DigestKind::kSha256:
       return L"sha256";
+    case DigestKind::kBlake2b512:
+      return L"blake2b512";
     case DigestKind::kNone:
       break;
   }

@@ -118,6 +118,7 @@ int CurlClient::Start() {
   KT_LOG(L"CurlClient::Start", __LINE__, L"start download\r\n");
   progressed_ = false;
   streamedDigest_.clear();
+  streamedPrehash_.clear();
   trustFailure_ = {};
   int result = EnsureHandle() ? Fetch() : kNoEasyHandle;
   KT_LOG(L"CurlClient::Start", __LINE__, L"error:%d:%hs\r\n", result, CurlText(result));
@@ -152,6 +153,8 @@ int CurlClient::Fetch() {
   }
   if (result == 0 && digest_ && digest_->Length() == partSize_)
     streamedDigest_ = digest_->Finish();
+  if (result == 0 && prehashDigest_ && prehashDigest_->Length() == partSize_)
+    streamedPrehash_ = prehashDigest_->Finish();
   return result;
 }
 
@@ -320,14 +323,23 @@ bool CurlClient::TakeWhole(const ResponseCheck::Answer& answer, const std::strin
   }
   digest_ =
       std::make_unique<Utils::BackgroundDigest>(Utils::DigestKindOf(Utils::GetUrlMd5(address)));
+  if (prehash_)
+    prehashDigest_ = std::make_unique<Utils::BackgroundDigest>(Utils::DigestKind::kBlake2b512);
   StoreRecord(answer, address);
   return true;
 }
 
 void CurlClient::HashKeptBytes(Utils::DigestKind kind) {
-  if (digest_ && digest_->Kind() == kind && digest_->Length() == resumeOffset_)
+  KeepFed(digest_, kind);
+  // The signature's prehash runs on a thread of its own beside the digest's.
+  if (prehash_)
+    KeepFed(prehashDigest_, Utils::DigestKind::kBlake2b512);
+}
+
+void CurlClient::KeepFed(std::unique_ptr<Utils::BackgroundDigest>& digest, Utils::DigestKind kind) {
+  if (digest && digest->Kind() == kind && digest->Length() == resumeOffset_)
     return;  // fed as the bytes were written in this run
-  digest_ = std::make_unique<Utils::BackgroundDigest>(kind);
+  digest = std::make_unique<Utils::BackgroundDigest>(kind);
   if (kind == Utils::DigestKind::kNone)
     return;
   PartFile part = PartFile::OpenForReading(PartPath());
@@ -335,7 +347,7 @@ void CurlClient::HashKeptBytes(Utils::DigestKind kind) {
   // once it is complete.
   if (part.IsOpen() && part.Size() == resumeOffset_) {
     PartFile::Stream stream = part.TakeStream();
-    digest_->UpdateFromFile(fileno(stream.get()), 0, resumeOffset_);
+    digest->UpdateFromFile(fileno(stream.get()), 0, resumeOffset_);
   }
 }
 
@@ -357,6 +369,8 @@ size_t CurlClient::OnBody(char* data, size_t size, size_t count, void* client) {
     return 0;
   if (self->digest_)
     self->digest_->Update(data, bytes);
+  if (self->prehashDigest_)
+    self->prehashDigest_->Update(data, bytes);
   self->partSize_ += static_cast<int64_t>(bytes);
   self->received_ = self->partSize_;
   if (self->partSize_ > self->bestPartSize_) {

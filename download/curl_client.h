@@ -98,6 +98,12 @@ class CurlClient {
   // The digest (of the kind the real address names) of the package the last successful
   // Start put in place, computed while it arrived; "" when it could not be.
   const std::string& StreamedDigest() const { return streamedDigest_; }
+  // Also computes the BLAKE2b-512 of the package as it arrives (StreamedPrehash), for the
+  // publisher's signature. Before the first Start.
+  void SetPrehash(bool prehash) { prehash_ = prehash; }
+  // The BLAKE2b-512 in lower-case hexadecimal of the package the last successful Start put
+  // in place; "" when it was not asked for or could not be computed.
+  const std::string& StreamedPrehash() const { return streamedPrehash_; }
   // Whether the last Start's requests failed for want of trust, and on which host.
   const TrustFailureNote& LastTrustFailure() const { return trustFailure_; }
   // True when the last Start stored bytes beyond any the part ever held in this run.
@@ -136,8 +142,11 @@ class CurlClient {
   bool Judge(const ResponseCheck::Answer& answer);
   bool TakeRange(const ResponseCheck::Answer& answer, const std::string& address);
   bool TakeWhole(const ResponseCheck::Answer& answer, const std::string& address);
-  // Feeds the part's kept bytes to the digest unless it already holds exactly them.
+  // Feeds the part's kept bytes to the digest (and the prehash) unless it already holds
+  // exactly them.
   void HashKeptBytes(Utils::DigestKind kind);
+  // Makes `digest` one of `kind` that holds the part's kept bytes.
+  void KeepFed(std::unique_ptr<Utils::BackgroundDigest>& digest, Utils::DigestKind kind);
   void StoreRecord(const ResponseCheck::Answer& answer, const std::string& address);
   // Deletes the part and its record: the next Start begins at byte 0.
   void DiscardPart();
@@ -162,6 +171,9 @@ class CurlClient {
   Refusal refusal_ = Refusal::kNone;
   std::unique_ptr<Utils::BackgroundDigest> digest_;
   std::string streamedDigest_;
+  bool prehash_ = false;
+  std::unique_ptr<Utils::BackgroundDigest> prehashDigest_;  // BLAKE2b-512, when prehash_
+  std::string streamedPrehash_;
   int64_t lastReportTime_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> received_{0};

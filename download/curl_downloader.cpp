@@ -6,6 +6,7 @@
 
 #include "download/checksum.h"
 #include "download/curl_client.h"
+#include "download/transfer_limits.h"
 #include "platform/text_encoding.h"
 #include "utils/debug_log.h"
 #include "utils/text.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
-constexpr int kRetryBudget = 12;
+using Utils::kRetryBudget;
+using Utils::kRetryPause;
 constexpr int kPartialFileCode = 18;  // libcurl's CURLE_PARTIAL_FILE: costs less
-constexpr auto kRetryPause = std::chrono::milliseconds(500);
 const wchar_t kLibCurl[] = L"LibCurl";
 
 }  // namespace
@@ -60,14 +61,24 @@ struct CCurlDownloader::Shared {
   bool stopping = false;
 };
 
-CCurlDownloader::CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath)
+CCurlDownloader::CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath,
+                                 bool prehash)
     : shared_(std::make_shared<Shared>(std::move(callback), std::move(url), std::move(savePath))) {
+  shared_->client.SetPrehash(prehash);
   // A new downloader resumes an older one's part only when its record vouches for it.
   shared_->client.AdoptEarlierPart();
 }
 
 DownloadProgress CCurlDownloader::Progress() const {
   return shared_->client.Progress();
+}
+
+std::string CCurlDownloader::FinalUrl() const {
+  return shared_->client.RealUrl();
+}
+
+std::string CCurlDownloader::StreamedPrehash() const {
+  return shared_->client.StreamedPrehash();
 }
 
 CCurlDownloader::~CCurlDownloader() {
@@ -102,7 +113,7 @@ void CCurlDownloader::RunControl(Shared& shared) {
       return;  // destroyed: nobody is listening any more
     // An attempt that brought new bytes costs nothing but the pause.
     if (!shared.client.LastStartProgressed())
-      budget -= code == kPartialFileCode ? 1 : 2;
+      budget -= code == kPartialFileCode ? 1 : Utils::kFailedAttemptCost;
     if (budget <= 0) {
       shared.client.LastTrustFailure().Report(shared.gate);
       shared.gate.Report(DL_CODE_FAIL, code, kLibCurl);

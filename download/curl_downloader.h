@@ -27,7 +27,9 @@ class Thread;
 
 class CCurlDownloader : public CDownloader {
  public:
-  CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath);
+  // `prehash`: also compute the package's BLAKE2b-512 as it arrives (StreamedPrehash).
+  CCurlDownloader(StageCallback callback, std::wstring url, std::wstring savePath,
+                  bool prehash = false);
   ~CCurlDownloader() override;
   CCurlDownloader(const CCurlDownloader&) = delete;
   CCurlDownloader& operator=(const CCurlDownloader&) = delete;
@@ -38,6 +40,8 @@ class CCurlDownloader : public CDownloader {
   void start() override;
   // The bytes of the package on disk (a part resumed from an earlier run included).
   DownloadProgress Progress() const override;
+  std::string FinalUrl() const override;
+  std::string StreamedPrehash() const override;
 
  private:
   struct Shared;

@@ -9,4 +9,7 @@ struct DownloadOptions {
   // False when the HTTP library could not be initialised: the two-range downloader then
   // fails every run at once instead of starting transfers.
   bool httpLibraryReady = true;
+  // The single-stream downloader also computes the package's BLAKE2b-512 as it arrives,
+  // for the publisher's signature.
+  bool prehash = false;
 };

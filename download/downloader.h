@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "utils/stage_reporting.h"
 
@@ -22,4 +23,10 @@ class CDownloader {
   virtual void start() = 0;
   // A snapshot of the current run; downloaders that cannot tell keep the default.
   virtual DownloadProgress Progress() const { return {}; }
+  // Asked from within the DL_CODE_SUCCESS report, on the thread that makes it:
+  // The package's address after redirects; "" when the downloader does not learn it.
+  virtual std::string FinalUrl() const { return ""; }
+  // The BLAKE2b-512 (lower-case hexadecimal) of the package, computed while it arrived when
+  // the downloader was asked to; "" otherwise.
+  virtual std::string StreamedPrehash() const { return ""; }
 };

@@ -16,6 +16,6 @@ std::unique_ptr<CDownloader> CreateDownloader(const DownloadOptions& options,
                                                  std::move(savePath), options);
     default:  // 1, the default, and every other value
       return std::make_unique<CCurlDownloader>(std::move(callback), std::move(url),
-                                               std::move(savePath));
+                                               std::move(savePath), options.prehash);
   }
 }

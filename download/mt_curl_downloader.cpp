@@ -154,6 +154,10 @@ DownloadProgress CMTCurlDownloader::Progress() const {
   return state_->Snapshot();
 }
 
+std::string CMTCurlDownloader::FinalUrl() const {
+  return state_->realUrl;
+}
+
 void CMTCurlDownloader::start() {
   std::lock_guard lock(threadMutex_);
   if (!state_->BeginRun()) {

@@ -79,6 +79,8 @@ class CMTCurlDownloader : public CDownloader {
   void start() override;
   // The bytes of the current run's parts on disk (resumed ones included) and the size.
   DownloadProgress Progress() const override;
+  // The address the current run's first answer came from (from within its reports).
+  std::string FinalUrl() const override;
 
   // The libcurl write callback of a range (`userdata` is its DownloadPartNode): appends at most
   // what the range still lacks and returns the count written, so a chunk that runs past the

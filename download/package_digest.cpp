@@ -19,6 +19,8 @@ const EVP_MD* Algorithm(DigestKind kind) {
       return EVP_md5();
     case DigestKind::kSha256:
       return EVP_sha256();
+    case DigestKind::kBlake2b512:
+      return EVP_blake2b512();
     case DigestKind::kNone:
       break;
   }

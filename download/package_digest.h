@@ -1,5 +1,5 @@
-// A package digest computed as the bytes go by: MD5 or SHA-256, fed in any number of pieces
-// and finished once into lower-case hexadecimal. A part already on disk is fed from the file
+// A package digest computed as the bytes go by: MD5, SHA-256 or BLAKE2b-512, fed in any number of
+// pieces and finished once into lower-case hexadecimal. A part already on disk is fed from the file
 // (UpdateFromFile), so a resumed download is hashed without reading its bytes twice.
 #pragma once
 
@@ -14,7 +14,8 @@
 namespace Utils {
 
 // The digests a package address can name; see DigestKindOf in checksum.h.
-enum class DigestKind { kNone, kMd5, kSha256 };
+// kBlake2b512 is never named by an address: it is the prehash of the publisher's signature.
+enum class DigestKind { kNone, kMd5, kSha256, kBlake2b512 };
 
 class PackageDigest {
  public:

@@ -12,10 +12,18 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+
 namespace Utils {
 
 inline constexpr long kDefaultStallSeconds = 60;
 inline constexpr long kMaxRedirects = 10;
+
+// Retries of a request that failed: each failed attempt that brought nothing costs
+// kFailedAttemptCost of the budget (a partial file costs 1), with kRetryPause between.
+inline constexpr int kRetryBudget = 12;
+inline constexpr int kFailedAttemptCost = 2;
+inline constexpr auto kRetryPause = std::chrono::milliseconds(500);
 
 long StallSeconds();
 void SetStallSeconds(long seconds);

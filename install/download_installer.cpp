@@ -5,11 +5,14 @@
 #include <thread>
 
 #include "download/downloader_factory.h"
+#include "download/signature_check.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
+#include "platform/text_encoding.h"
 #include "utils/debug_log.h"
 #include "utils/folders.h"
 #include "utils/process_helpers.h"
+#include "utils/text.h"
 
 namespace {
 
@@ -22,6 +25,27 @@ constexpr wchar_t kPackageName[] = L"__Package_Quorvane.exe";
 std::mutex g_cleanupMutex;
 std::wstring g_lastCleanedPackage;
 
+// The options with what the keys ask of the downloader.
+PipelineOptions WithPrehash(PipelineOptions options) {
+  options.download.prehash = !Utils::Trim(options.publicKeys).empty();
+  return options;
+}
+
+SignatureFailure FailureOf(Utils::SignatureRefusal refusal) {
+  switch (refusal) {
+    case Utils::SignatureRefusal::kUnknownKey:
+      return DL_SIGNATURE_UNKNOWN_KEY;
+    case Utils::SignatureRefusal::kMismatch:
+      return DL_SIGNATURE_MISMATCH;
+    case Utils::SignatureRefusal::kMalformed:
+      return DL_SIGNATURE_MALFORMED;
+    case Utils::SignatureRefusal::kMissing:
+    case Utils::SignatureRefusal::kNone:
+      break;
+  }
+  return DL_SIGNATURE_MISSING;
+}
+
 }  // namespace
 
 CDownloadInstaller::CDownloadInstaller(StageCallback callback, PipelineOptions options,
@@ -29,19 +53,30 @@ CDownloadInstaller::CDownloadInstaller(StageCallback callback, PipelineOptions o
                                        std::wstring installDir, bool desktopShortcut,
                                        bool quickLaunch, bool adminAccount)
     : stageCallback_(std::move(callback)),
-      options_(std::move(options)),
+      options_(WithPrehash(std::move(options))),
       url_(std::move(url)),
       oldUninstallerPath_(std::move(oldUninstallerPath)),
       installDir_(std::move(installDir)),
       desktopShortcut_(desktopShortcut),
       quickLaunch_(quickLaunch),
-      adminAccount_(adminAccount) {}
+      adminAccount_(adminAccount) {
+  if (!options_.download.prehash)
+    return;
+  std::string error;
+  publisherKeys_ = Utils::PublisherKeys::Parse(
+      Utils::ToNarrow(options_.publicKeys, platform::kCodePageUtf8), &error);
+  if (!publisherKeys_) {
+    KT_LOG(kStartTag, __LINE__, L"PublicKey: %hs; every package is refused\r\n", error.c_str());
+    publisherKeys_.emplace();
+  }
+}
 
 CDownloadInstaller::~CDownloadInstaller() {
   {
     std::lock_guard lock(stageMutex_);
     stopped_ = true;  // nothing new starts while the stages are released
   }
+  signatureStop_ = true;
   // Each stage may start the next from its reports, so they go in the order they run:
   // releasing one waits for a report of its in progress.
   downloader_.reset();
@@ -99,6 +134,7 @@ void CDownloadInstaller::Start() {
     oldVersionRemoved_ = false;
     stage_ = Stage::kDownloading;
   }
+  signatureStop_ = false;
   if (!downloader_) {
     std::unique_ptr<CDownloader> downloader = CreateDownloader(
         options_.download,
@@ -107,6 +143,7 @@ void CDownloadInstaller::Start() {
         },
         url_, packageFile_);
     std::lock_guard lock(stageMutex_);
+    reportingDownloader_ = downloader.get();
     downloader_ = std::move(downloader);
   }
   if (!packageRunner_) {
@@ -136,6 +173,7 @@ CDownloadInstaller::Stage CDownloadInstaller::Stop() {
     stopped_ = true;
     downloader = std::move(downloader_);
   }
+  signatureStop_ = true;
   // Ends a running transfer; waits for a report in progress, which may have started the
   // next stage before it saw the stop.
   downloader.reset();
@@ -234,6 +272,8 @@ void CDownloadInstaller::OnDownloadStage(int code, double value, const std::wstr
       break;
     case DL_CODE_SUCCESS:
       KT_LOG(kDownloadTag, 84, L"DOWNLOAD_SUCCESS\r\n");
+      if (!CheckSignature())
+        break;
       // Only now that its replacement is here and checked does the old version go.
       if (!oldUninstallerPath_.empty() && platform::PathExists(oldUninstallerPath_)) {
         if (Advance(Stage::kUninstalling))
@@ -318,6 +358,37 @@ void CDownloadInstaller::OnInstallStage(int code, double value, const std::wstri
     default:
       break;
   }
+}
+
+bool CDownloadInstaller::CheckSignature() {
+  if (!publisherKeys_)
+    return true;
+  // Called from within the downloader's success report: Stop() waits for it before it
+  // releases the downloader.
+  std::string finalUrl = reportingDownloader_->FinalUrl();
+  if (finalUrl.empty())
+    finalUrl = Utils::ToNarrow(url_, platform::kCodePageUtf8);
+  const std::string streamed = reportingDownloader_->StreamedPrehash();
+  const Utils::SignatureCheck check = Utils::CheckPackageSignature(
+      *publisherKeys_, finalUrl, Utils::ToNarrow(packageFile_, platform::kCodePageAnsi),
+      streamed.empty() ? std::nullopt : Utils::PrehashFromHex(streamed), signatureStop_);
+  if (check.stopped || Stopped()) {
+    CleanupPackage();
+    SetStage(Stage::kIdle);
+    return false;
+  }
+  if (check.refusal == Utils::SignatureRefusal::kNone) {
+    KT_LOG(kDownloadTag, __LINE__, L"signature valid\r\n");
+    return true;
+  }
+  KT_LOG(kDownloadTag, __LINE__, L"SIGNATURE_FAIL %d: %hs\r\n", static_cast<int>(check.refusal),
+         check.detail.c_str());
+  // The package goes before the owner hears of it: nothing of it is left to run.
+  CleanupPackage();
+  stageCallback_(DL_CODE_SIGNATURE_FAIL, FailureOf(check.refusal),
+                 Utils::ToWide(check.detail, platform::kCodePageUtf8));
+  SetStage(Stage::kIdle);
+  return false;
 }
 
 void CDownloadInstaller::CleanupPackage() {

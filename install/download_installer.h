@@ -4,6 +4,10 @@
 //
 //   download -> 1003 -> [uninstall -> 5003 ->] install -> 2003 / 2004
 //
+// With publisher keys set, the checked package must also carry a valid signature by one of
+// them (fetched from its final address + ".minisig"); a refused package is reported with
+// DL_CODE_SIGNATURE_FAIL, deleted and never run.
+//
 // The old version is removed only once its replacement is on disk and checked, so a
 // download that fails or is cancelled never leaves the user without the product.
 //
@@ -14,12 +18,15 @@
 // one stage at a time.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "download/downloader.h"
+#include "download/package_signature.h"
 #include "install/installer_runner.h"
 #include "install/pipeline_options.h"
 #include "install/uninstaller_runner.h"
@@ -90,6 +97,9 @@ class CDownloadInstaller {
   // checked (see PreparePackage in the source).
   bool PreparePackage();
   void CleanupPackage();
+  // The publisher's signature of the downloaded package, asked of the downloader that
+  // reports its success; true when it may run (or no keys are set). A refusal is reported.
+  bool CheckSignature();
 
   // Moves to `next` unless Stop() came first; then the pipeline goes idle instead (and the
   // package is cleaned up) and false is returned.
@@ -108,6 +118,13 @@ class CDownloadInstaller {
   bool quickLaunch_;
   bool adminAccount_;
   bool processAdmin_ = false;
+  // The publisher's keys; none when the setting is empty. A setting that names no valid key
+  // leaves an empty list: every package is then refused.
+  std::optional<Utils::PublisherKeys> publisherKeys_;
+  // Ends a signature fetch at once; set by Stop() and the destructor.
+  std::atomic<bool> signatureStop_{false};
+  // The downloader whose reports arrive (alive while it reports, see Stop()).
+  CDownloader* reportingDownloader_ = nullptr;
 
   // The stage in progress, and whether Stop() was called; guarded, since Stop() runs on the
   // owner's thread while a stage report may be handled on a worker.

@@ -13,4 +13,7 @@ struct PipelineOptions {
   bool waitForProductToQuit = false;
   // Extra switches for the package, appended to its command line as they stand.
   std::wstring packageSwitches;
+  // The publisher's minisign public keys (one, or two separated by a comma). When set, a
+  // package runs only with a valid signature by one of them; empty: no signature is asked.
+  std::wstring publicKeys;
 };

@@ -99,6 +99,9 @@ InstallSession::Reaction InstallSession::OnStageReport(int code, double value,
     case DL_CODE_FAIL:
       reaction.outcome = OnDownloadFailed(value, text, pipeline);
       break;
+    case DL_CODE_SIGNATURE_FAIL:
+      reaction.outcome = OnSignatureRefused(value, text);
+      break;
     case UNIST_CODE_PROGRESS:
       stage_ = CDownloadInstaller::Stage::kUninstalling;
       break;
@@ -190,6 +193,8 @@ void InstallSession::OnDownloadStart() {
   integrityFailed_ = false;
   trustFailure_ = 0;
   trustFailureHost_.clear();
+  signatureFailure_ = 0;
+  signatureFailureText_.clear();
   OnDownloaderStarted();
   Track(L"开始下载大包");
 }
@@ -209,6 +214,27 @@ void InstallSession::OnTrustFailure(double value, const std::wstring& host) {
   trustFailureHost_ = host;
   const wchar_t* what = trustFailure_ == DL_TRUST_NO_STORE ? L"没有可信证书:" : L"证书不受信任:";
   Track(L"下载失败原因", 0.0f, StageFailureReason(value, what + host));
+}
+
+InstallSession::Outcome InstallSession::OnSignatureRefused(double value, const std::wstring& text) {
+  signatureFailure_ = std::isfinite(value) ? static_cast<int>(value) : 0;
+  signatureFailureText_ = text;
+  const wchar_t* what = L"签名缺失:";
+  switch (signatureFailure_) {
+    case DL_SIGNATURE_UNKNOWN_KEY:
+      what = L"签名密钥未知:";
+      break;
+    case DL_SIGNATURE_MISMATCH:
+      what = L"签名不匹配:";
+      break;
+    case DL_SIGNATURE_MALFORMED:
+      what = L"签名文件无效:";
+      break;
+    default:
+      break;
+  }
+  Track(L"下载失败原因", 0.0f, StageFailureReason(value, what + text));
+  return Outcome::kSignatureRefused;
 }
 
 InstallSession::Outcome InstallSession::OnInstalled() {

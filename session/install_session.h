@@ -30,6 +30,7 @@ class InstallSession {
     kIntegrityFailed,            // the download failed; the package's checksum did not match
     kUntrustedCertificate,       // the download failed: a server's certificate is not trusted
     kNoTrustedCertificates,      // the download failed: the system trusts no certificate
+    kSignatureRefused,           // the package's publisher signature was refused (value: why)
     kUninstallFailed,            // the earlier version could not be removed (text: why)
     kInstallFailed,              // the package installer failed (text: why, maybe empty)
     kInstallFailedAfterRemoval,  // the same, after the earlier version had been removed
@@ -87,6 +88,10 @@ class InstallSession {
   CDownloadInstaller::Stage Stage() const { return stage_; }
   // The host of the last download failure that was one of trust ("" when none).
   const std::wstring& TrustFailureHost() const { return trustFailureHost_; }
+  // Why the last package's signature was refused (a SignatureFailure, 0 when it was not),
+  // and the report's text: the unknown key's id, or what failed.
+  int SignatureFailure() const { return signatureFailure_; }
+  const std::wstring& SignatureFailureText() const { return signatureFailureText_; }
   // The window's delays after a success, in milliseconds (0: none).
   unsigned TopShowDelayMs() const { return topShowDelayMs_; }
   unsigned AutoCloseDelayMs() const { return autoCloseDelayMs_; }
@@ -96,6 +101,7 @@ class InstallSession {
   Outcome OnDownloadFailed(double code, const std::wstring& text,
                            const CDownloadInstaller& pipeline);
   void OnTrustFailure(double value, const std::wstring& host);
+  Outcome OnSignatureRefused(double value, const std::wstring& text);
   Outcome OnInstalled();
   Outcome OnInstallFailed(double code, const std::wstring& text,
                           const CDownloadInstaller& pipeline);
@@ -117,5 +123,7 @@ class InstallSession {
   bool integrityFailed_ = false;  // the last download run's checksum did not match
   int trustFailure_ = 0;          // the last download run's DL_CODE_TRUST_FAILURE value
   std::wstring trustFailureHost_;
+  int signatureFailure_ = 0;
+  std::wstring signatureFailureText_;
   CDownloadInstaller::Stage stage_ = CDownloadInstaller::Stage::kDownloading;
 };

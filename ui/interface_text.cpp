@@ -29,6 +29,10 @@ const std::vector<std::pair<int, std::wstring_view>> kBuiltInTexts = {
     {text_id::kProgressMinutesLeft, L"剩余约 %d 分钟"},
     {text_id::kProgressSecondsLeft, L"剩余约 %d 秒"},
     {text_id::kProgressInstalling, L"正在安装..."},
+    {text_id::kSignatureMissing, L"安装包缺少发布者签名，已停止安装"},
+    {text_id::kSignatureUnknownKey, L"安装包由未知密钥（%ls）签名，已停止安装"},
+    {text_id::kSignatureMismatch, L"安装包与其签名不符，可能已被篡改，已停止安装"},
+    {text_id::kSignatureMalformed, L"安装包的签名文件格式有误，已停止安装"},
 };
 
 }  // namespace

@@ -30,6 +30,10 @@ inline constexpr int kProgressSpeed = 116;         // "%ls": megabytes per secon
 inline constexpr int kProgressMinutesLeft = 117;   // "%d": whole minutes
 inline constexpr int kProgressSecondsLeft = 118;   // "%d": seconds
 inline constexpr int kProgressInstalling = 119;
+inline constexpr int kSignatureMissing = 120;
+inline constexpr int kSignatureUnknownKey = 121;  // "%ls": the key id
+inline constexpr int kSignatureMismatch = 122;
+inline constexpr int kSignatureMalformed = 123;
 }  // namespace text_id
 
 // The loaded language's text `id`; the built-in (Chinese) text when no language is loaded

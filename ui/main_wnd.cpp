@@ -10,6 +10,7 @@
 #include "platform/window_system.h"
 #include "session/install_dir_rules.h"
 #include "session/install_request.h"
+#include "session/progress_text.h"
 #include "skin/archive/skin_resources.h"
 #include "skin/controls/combo.h"
 #include "skin/controls/option.h"
@@ -62,15 +63,26 @@ std::wstring RefusalText(InstallVerdict verdict) {
                                                     : InterfaceText(text_id::kInvalidPath);
 }
 
-// What the dialog of a download refused for want of trust says: the text with the host in
-// place of its "%ls" (after it, should a language's text have lost its "%ls").
+// What the dialog of a download refused for want of trust says, with the host in it.
 std::wstring TrustFailureText(bool noStore, const std::wstring& host) {
-  const std::wstring format =
-      InterfaceText(noStore ? text_id::kNoTrustedCertificates : text_id::kUntrustedCertificate);
-  const size_t at = format.find(L"%ls");
-  if (at == std::wstring::npos)
-    return format + L" " + host;
-  return format.substr(0, at) + host + format.substr(at + 3);
+  return FillIn(
+      InterfaceText(noStore ? text_id::kNoTrustedCertificates : text_id::kUntrustedCertificate),
+      {host});
+}
+
+// What the dialog of a package refused for its signature says; an unknown key's text names
+// the key.
+std::wstring SignatureRefusalText(int failure, const std::wstring& keyId) {
+  switch (failure) {
+    case DL_SIGNATURE_UNKNOWN_KEY:
+      return FillIn(InterfaceText(text_id::kSignatureUnknownKey), {keyId});
+    case DL_SIGNATURE_MISMATCH:
+      return InterfaceText(text_id::kSignatureMismatch);
+    case DL_SIGNATURE_MALFORMED:
+      return InterfaceText(text_id::kSignatureMalformed);
+    default:
+      return InterfaceText(text_id::kSignatureMissing);
+  }
 }
 
 // The progress texts of the loaded language, whose code is `languageCode`.
@@ -395,6 +407,9 @@ void CMainWnd::OnWorkerEvent(const WorkerEventRecord& record) {
     case Outcome::kNoTrustedCertificates:
       OnTrustFailed(reaction.outcome == Outcome::kNoTrustedCertificates);
       break;
+    case Outcome::kSignatureRefused:
+      OnSignatureRefused();
+      break;
     case Outcome::kUninstallFailed:
       OnUninstallFailed();
       break;
@@ -458,6 +473,14 @@ void CMainWnd::OnDownloadFailed() {
 // A retry would meet the same certificates: the dialog only tells why.
 void CMainWnd::OnTrustFailed(bool noStore) {
   const std::wstring text = TrustFailureText(noStore, session_->TrustFailureHost());
+  ShowDialog(kMessageSkin, text.c_str(), InterfaceText(text_id::kTipCaption).c_str());
+  SelectPage(pageBeforeInstall_);
+}
+
+// A retry would fetch the same package and signature: the dialog only tells why.
+void CMainWnd::OnSignatureRefused() {
+  const std::wstring text =
+      SignatureRefusalText(session_->SignatureFailure(), session_->SignatureFailureText());
   ShowDialog(kMessageSkin, text.c_str(), InterfaceText(text_id::kTipCaption).c_str());
   SelectPage(pageBeforeInstall_);
 }

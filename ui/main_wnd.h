@@ -126,6 +126,7 @@ class CMainWnd : public SkinUI::CSkinFrame {
   // The download was refused: the server's certificate is not trusted, or (`noStore`) the
   // system trusts no certificate at all.
   void OnTrustFailed(bool noStore);
+  void OnSignatureRefused();
   void OnUninstallFailed();
   void OnInstallFailed(const WorkerEventRecord& record, bool earlierVersionRemoved,
                        const std::optional<ProgressDisplay>& progress);

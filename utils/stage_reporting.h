@@ -26,6 +26,19 @@ enum DownloadCode : int {
   // Just before a DL_CODE_FAIL whose last attempt failed for want of trust. Value: a
   // TrustFailure; text: the host whose certificate was to be checked.
   DL_CODE_TRUST_FAILURE = 1007,
+  // The install pipeline's own, after DL_CODE_SUCCESS when publisher keys are set: the
+  // package was refused for its signature and is not run. Value: a SignatureFailure; text:
+  // the key id (16 upper-case hexadecimal digits) for DL_SIGNATURE_UNKNOWN_KEY, else what
+  // failed. The pipeline's last report.
+  DL_CODE_SIGNATURE_FAIL = 1008,
+};
+
+// The values of DL_CODE_SIGNATURE_FAIL.
+enum SignatureFailure : int {
+  DL_SIGNATURE_MISSING = 1,      // no signature found beside the package
+  DL_SIGNATURE_UNKNOWN_KEY = 2,  // signed by a key that is not configured
+  DL_SIGNATURE_MISMATCH = 3,     // the signature does not match the package
+  DL_SIGNATURE_MALFORMED = 4,    // the signature file is not a signature file
 };
 
 // The values of DL_CODE_TRUST_FAILURE.

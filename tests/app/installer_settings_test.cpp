@@ -202,6 +202,23 @@ TEST(InstallerSettings, TheOptionsHandedDownCarryTheFileAndTheCommandLine) {
   EXPECT_EQ(analytics.dlAppVersion, L"2.0");
 }
 
+// The publisher's keys: the file's, overridden by the switch, handed to the pipeline as given.
+TEST(InstallerSettings, PublicKeyFromTheFileAndTheSwitch) {
+  test::TempDir dir;
+  const wchar_t kFirst[] = L"RWTkpDo/71j3f1xskM+xn9MTDKhb6LxTL7HQ/0rIq+tcvWFgVICrggpr";
+  InstallerSettings none = Load(dir, "[Install]\n");
+  EXPECT_EQ(none.PublicKey, L"");
+  EXPECT_EQ(none.Pipeline().publicKeys, L"");
+
+  test::TempDir other;
+  const std::string config = "[Install]\nPublicKey=" + platform::WideToUtf8(kFirst) + "\n";
+  InstallerSettings s = Load(other, config.c_str());
+  EXPECT_EQ(s.PublicKey, kFirst);
+  EXPECT_EQ(s.Pipeline().publicKeys, kFirst);
+  s.ParseCommandLine({L"/opt/quorvane-setup", std::wstring(L"-publickey=") + kFirst + L",RWQx"});
+  EXPECT_EQ(s.Pipeline().publicKeys, std::wstring(kFirst) + L",RWQx");
+}
+
 TEST(CommandLineArgs, Getters) {
   CommandLineArgs args({L"prog", L"-a=1=2", L"-b= 42 ", L"-c", L"-d=true", L"-d=false"});
   EXPECT_EQ(args.GetString(L"-a"), L"1=2");

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "tests/servers/fault_server.h"
 #include "tests/servers/nginx_server.h"
 #include "tests/support/lib/hidden_libraries.h"
+#include "tests/support/lib/minisign_tool.h"
 #include "tests/support/lib/other_user.h"
 #include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
@@ -137,6 +139,59 @@ class UnattendedInstall : public testing::Test {
   test::TempDir target_;
   std::unique_ptr<test::NginxServer> server_;
 };
+
+// With the publisher's key set, each reason to refuse a package has its line and exit status
+// 7; the earlier installation stays as it was and nothing is left of the package.
+TEST_F(UnattendedInstall, PackagesWithoutAValidSignatureAreRefused) {
+  test::TempDir keys;
+  const test::MinisignKey publisher = test::MakeMinisignKey(keys.Path(), "publisher");
+  const test::MinisignKey stranger = test::MakeMinisignKey(keys.Path(), "stranger");
+  const std::string package = test::PackageFromProgram("demo-package");
+  test::WriteFile(keys / "setup.exe", package);
+  const std::string byPublisher = test::MinisignSign(publisher, keys / "setup.exe");
+  const std::string byStranger = test::MinisignSign(stranger, keys / "setup.exe");
+  const std::string folder = target_ / "Vaelquist";
+  struct Case {
+    const char* name;
+    std::string served;
+    std::optional<std::string> signature;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"missing", package, std::nullopt, "Refused: no signature found for the package ("},
+      {"unknown key", package, byStranger,
+       "Refused: the package is signed by an unknown key (key id " + stranger.keyId + ")"},
+      {"tampered", package + "tampered", byPublisher,
+       "Refused: the package's signature does not match the package ("},
+      {"malformed", package, byPublisher.substr(0, 40),
+       "Refused: the package's signature file is malformed ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordDemoInstallation(folder);
+    const std::string url = Serve(c.served);
+    if (c.signature)
+      server_->AddFile("/pkg/" + test::Md5Hex(c.served) + "/setup.exe.minisig", *c.signature);
+    const auto refused = Install(url, folder, {"-publickey=" + publisher.publicKeyLine});
+    EXPECT_EQ(refused.exitCode, 7) << refused.out << refused.err;
+    EXPECT_NE(refused.out.find(c.line), std::string::npos) << refused.out;
+    EXPECT_TRUE(refused.out.ends_with("; nothing was installed in " + folder + "\n"))
+        << refused.out;
+    EXPECT_EQ(test::ReadFile(folder + "/Quorvane.exe"), "old") << "the earlier version stays";
+    EXPECT_EQ(refused.err.find("UNIST_CODE"), std::string::npos) << "its uninstaller never ran";
+    EXPECT_FALSE(fs::exists(PackagePath()));
+    fs::remove_all(folder);
+  }
+
+  // Signed by the publisher: installed, over the earlier version.
+  RecordDemoInstallation(folder);
+  const std::string url = Serve(package);
+  server_->AddFile("/pkg/" + test::Md5Hex(package) + "/setup.exe.minisig", byPublisher);
+  const auto installed = Install(url, folder, {"-publickey=" + publisher.publicKeyLine});
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  EXPECT_NE(installed.err.find("trusted comment: timestamp:"), std::string::npos);
+  EXPECT_NE(test::ReadFile(folder + "/Quorvane.exe"), "old");
+}
 
 TEST_F(UnattendedInstall, InstallsRecordsAndUpdatesAnEarlierInstallation) {
   std::string url = Serve(test::PackageFromProgram("demo-package"));

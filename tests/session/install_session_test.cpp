@@ -91,6 +91,21 @@ TEST_F(InstallSessionTest, ATrustFailureBeforeTheFailureDecidesTheOutcome) {
   }
 }
 
+// A package refused for its signature ends the run with the reason and its text; the next
+// download forgets them.
+TEST_F(InstallSessionTest, ARefusedSignatureTellsWhy) {
+  using Outcome = InstallSession::Outcome;
+  Report(DL_CODE_START, 1.0);
+  EXPECT_EQ(Report(DL_CODE_SUCCESS, 0.0, "LibCurl").outcome, Outcome::kPending);
+  EXPECT_EQ(Report(DL_CODE_SIGNATURE_FAIL, DL_SIGNATURE_UNKNOWN_KEY, "7FF758EF3F3AA4E4").outcome,
+            Outcome::kSignatureRefused);
+  EXPECT_EQ(session_.SignatureFailure(), DL_SIGNATURE_UNKNOWN_KEY);
+  EXPECT_EQ(session_.SignatureFailureText(), L"7FF758EF3F3AA4E4");
+  Report(DL_CODE_START, 1.0);
+  EXPECT_EQ(session_.SignatureFailure(), 0);
+  EXPECT_EQ(session_.SignatureFailureText(), L"");
+}
+
 TEST_F(InstallSessionTest, LaunchesTheProductThePackageNamed) {
   test::TempDir dir;
   const std::string product = dir / "Quorvane";

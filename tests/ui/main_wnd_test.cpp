@@ -43,6 +43,7 @@
 #include "skin/markup/skin_builder.h"
 #include "tests/servers/collector.h"
 #include "tests/servers/nginx_server.h"
+#include "tests/support/lib/minisign_tool.h"
 #include "tests/support/lib/scoped_env.h"
 #include "tests/support/lib/served_package.h"
 #include "tests/test_util.h"
@@ -880,6 +881,47 @@ TEST_F(MainWindow, ARefusedCertificateIsToldInWords) {
         << "page " << window.CurrentPage();
     EXPECT_FALSE(WindowGone());
     EXPECT_FALSE(fs::exists(PackagePath())) << "nothing came";
+    ForgetInstallation();
+  }
+}
+
+// A package refused for its publisher's signature is told in words for each reason (an
+// unknown key by its id); it never runs, and the window goes back to where it was.
+TEST_F(MainWindow, ARefusedSignatureIsToldInWords) {
+  test::TempDir keys;
+  const test::MinisignKey publisher = test::MakeMinisignKey(keys.Path(), "publisher");
+  const test::MinisignKey stranger = test::MakeMinisignKey(keys.Path(), "stranger");
+  const std::string package = test::PackageFromProgram("status-child");
+  test::WriteFile(keys / "setup.exe", package);
+  const struct {
+    const char* what;
+    std::optional<std::string> signature;
+    std::wstring text;
+  } cases[] = {
+      {"none", std::nullopt, L"安装包缺少发布者签名，已停止安装"},
+      {"another key", test::MinisignSign(stranger, keys / "setup.exe"),
+       L"安装包由未知密钥（" + platform::Utf8ToWide(stranger.keyId) + L"）签名，已停止安装"},
+      {"not a signature", "untrusted comment: nothing\n", L"安装包的签名文件格式有误，已停止安装"},
+  };
+  ScriptPackage({"write State=Success\\n"});
+  const std::string url = Serve(package);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string signature =
+        server_->DocRoot() + "/pkg/" + test::Md5Hex(package) + "/setup.exe.minisig";
+    fs::remove(signature);
+    if (c.signature)
+      server_->AddFile("/pkg/" + test::Md5Hex(package) + "/setup.exe.minisig", *c.signature);
+    MainWndSettings settings = Settings(url);
+    settings.pipeline.publicKeys = platform::Utf8ToWide(publisher.publicKeyLine);
+    CMainWnd& window = Open(std::move(settings));
+    answers_.Expect({{kMessage, L"closebtn", c.text, kTipCaption}});
+    ClickOn(L"defaultInstallBtn");
+    ASSERT_TRUE(WaitForDialogs());
+    EXPECT_TRUE(RunUntil([&] { return window.CurrentPage() == 0; }))
+        << "page " << window.CurrentPage();
+    EXPECT_FALSE(fs::exists(PackagePath() + ".argv")) << "the package never ran";
+    EXPECT_FALSE(fs::exists(PackagePath()));
     ForgetInstallation();
   }
 }

@@ -4,6 +4,8 @@
   GET/HEAD /software/579                    -> 302 to the package under the chosen digest
   GET/HEAD /pkg/<md5>/Quorvane_setup.exe    -> the package, with byte ranges
   GET/HEAD /pkg/<sha256>/Quorvane_setup.exe -> the same package
+  GET/HEAD /pkg/<digest>/Quorvane_setup.exe.minisig -> the publisher's signature, when one
+                                                 was given (--signature), else 404
 
 Each answer carries a strong ETag and a Last-Modified, and a range asked for with If-Range is
 served only while that validator still names this package (otherwise the whole body, 200),
@@ -13,7 +15,7 @@ The package is padded with zero bytes to at least 1 MiB (the installer refuses s
 packages; trailing bytes do not disturb an executable). Prints the short address, then
 serves until stopped.
 
-usage: demo_server.py PACKAGE [--port N] [--digest md5|sha256]
+usage: demo_server.py PACKAGE [--port N] [--digest md5|sha256] [--signature FILE]
 """
 import argparse
 import email.utils
@@ -43,8 +45,9 @@ class Package:
         return f"/pkg/{getattr(self, digest)}/Quorvane_setup.exe"
 
 
-def make_handler(package, digest):
+def make_handler(package, digest, signature=None):
     paths = {package.path_for("md5"), package.path_for("sha256")}
+    signature_paths = {path + ".minisig" for path in paths} if signature is not None else set()
     body = package.body
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -73,6 +76,14 @@ def make_handler(package, digest):
                 self.send_header("Location", package.path_for(digest))
                 self.send_header("Content-Length", "0")
                 self.end_headers()
+                return
+            if self.path in signature_paths:
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(signature)))
+                self.end_headers()
+                if send_body:
+                    self.wfile.write(signature)
                 return
             if self.path not in paths:
                 self.send_error(404)
@@ -111,10 +122,16 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--digest", choices=("md5", "sha256"), default="md5",
                         help="the digest the short address redirects to")
+    parser.add_argument("--signature",
+                        help="the package's minisign signature, served beside it")
     args = parser.parse_args()
     package = Package(args.package)
+    signature = None
+    if args.signature:
+        with open(args.signature, "rb") as f:
+            signature = f.read()
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port),
-                                             make_handler(package, args.digest))
+                                             make_handler(package, args.digest, signature))
     print(f"http://127.0.0.1:{server.server_address[1]}/software/579", flush=True)
     try:
         server.serve_forever()
