@@ -11,6 +11,7 @@
 #include "download/package_digest.h"
 #include "platform/unique_fd.h"
 #include "platform/unique_handle.h"
+#include "utils/text.h"
 
 namespace Utils {
 
@@ -21,6 +22,7 @@ constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr size_t kPublicKeyBytes = 2 + 8 + 32;
 constexpr size_t kSignatureBytes = 2 + 8 + 64;
 
+using Utils::Trim;
 using PKey = platform::UniqueHandle<EVP_PKEY, EVP_PKEY_free>;
 using MdContext = platform::UniqueHandle<EVP_MD_CTX, EVP_MD_CTX_free>;
 
@@ -36,15 +38,6 @@ int Base64Value(char c) {
   if (c == '/')
     return 63;
   return -1;
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && space(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && space(text.back()))
-    text.remove_suffix(1);
-  return text;
 }
 
 // Ed25519 over `message` with `key`.

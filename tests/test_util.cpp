@@ -108,6 +108,19 @@ ProgramResult RunProgram(const std::vector<std::string>& argv,
   return BackgroundProgram(argv, env, workDir).Finish();
 }
 
+std::map<std::string, std::string> UserEnvironment(const TempDir& home, const std::string& lang) {
+  return {{"HOME", home.Path()},
+          {"XDG_CONFIG_HOME", home / "config"},
+          {"XDG_DATA_HOME", home / "data"},
+          {"XDG_RUNTIME_DIR", home.Path()},
+          {"TMPDIR", home.Path()},
+          {"APPDATA", ""},
+          {"LANGUAGE", ""},
+          {"LC_ALL", ""},
+          {"LC_MESSAGES", ""},
+          {"LANG", lang}};
+}
+
 std::string BinPath(const std::string& name) {
   return std::string(QUORVANE_BIN_DIR) + "/" + name;
 }

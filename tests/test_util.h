@@ -55,6 +55,11 @@ class BackgroundProgram {
   int pid_ = -1;
 };
 
+// The variables of a user whose home, runtime and temporary folder is `home` (settings and
+// data below it) and whose desktop asks for the language `lang` through LANG alone (none
+// when empty): for starting the installer as a user would.
+std::map<std::string, std::string> UserEnvironment(const TempDir& home, const std::string& lang);
+
 // Runs `argv` (argv[0] a path) to its end, as BackgroundProgram starts it.
 ProgramResult RunProgram(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env = {},

@@ -13,5 +13,7 @@ std::string ToNarrow(std::wstring_view text, unsigned codePage);
 
 // Removes white space from both ends.
 std::wstring Trim(std::wstring_view text);
+// Removes spaces, tabs and line ends from both ends of protocol text (headers, key files).
+std::string_view Trim(std::string_view text);
 
 }  // namespace Utils

@@ -52,17 +52,8 @@ class UnattendedInstall : public testing::Test {
     return argv;
   }
   std::map<std::string, std::string> Environment() {
-    return {{"HOME", home_.Path()},
-            {"XDG_CONFIG_HOME", home_ / "config"},
-            {"XDG_DATA_HOME", home_ / "data"},
-            {"XDG_RUNTIME_DIR", home_.Path()},
-            {"TMPDIR", home_.Path()},
-            {"APPDATA", ""},
-            // No desktop language unless a test sets one.
-            {"LANGUAGE", ""},
-            {"LC_ALL", ""},
-            {"LC_MESSAGES", ""},
-            {"LANG", ""}};
+    // No desktop language unless a test sets one.
+    return test::UserEnvironment(home_, "");
   }
   test::ProgramResult Install(const std::string& url, const std::string& folder,
                               std::vector<std::string> extra = {}) {

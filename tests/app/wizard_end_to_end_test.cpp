@@ -161,19 +161,10 @@ class WizardEndToEnd : public testing::Test {
   // Variables given in `changes` replace the usual ones ("" unsets).
   std::map<std::string, std::string> Environment(
       const std::map<std::string, std::string>& changes = {}) const {
-    std::map<std::string, std::string> environment = SkinTest::SkinProgramEnvironment();
-    environment.insert({{"DISPLAY", display_},
-                        {"HOME", home_.Path()},
-                        {"XDG_CONFIG_HOME", home_ / "config"},
-                        {"XDG_DATA_HOME", home_ / "data"},
-                        {"XDG_RUNTIME_DIR", home_.Path()},
-                        {"TMPDIR", home_.Path()},
-                        {"APPDATA", ""},
-                        // A Chinese desktop: the pages compared with the previewer's.
-                        {"LANGUAGE", ""},
-                        {"LC_ALL", ""},
-                        {"LC_MESSAGES", ""},
-                        {"LANG", "zh_CN.UTF-8"}});
+    // A Chinese desktop: the pages compared with the previewer's.
+    std::map<std::string, std::string> environment = test::UserEnvironment(home_, "zh_CN.UTF-8");
+    environment.merge(SkinTest::SkinProgramEnvironment());
+    environment["DISPLAY"] = display_;
     for (const auto& [name, value] : changes)
       environment[name] = value;
     return environment;

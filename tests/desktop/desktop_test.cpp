@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/skin/skin_program_env.h"
 #include "tests/support/lib/picture.h"
 #include "tests/support/lib/xvfb.h"
 #include "tests/test_util.h"
@@ -63,8 +64,8 @@ struct Point {
 class WindowOnDesktop : public testing::TestWithParam<Desktop> {
  protected:
   void SetUp() override {
-    for (const char* tool :
-         {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/xprop", "/usr/bin/xwininfo"}) {
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/xprop",
+                             "/usr/bin/xwininfo", "/usr/bin/xmessage"}) {
       if (access(tool, X_OK) != 0)
         GTEST_SKIP() << "no " << tool;
     }
@@ -87,10 +88,7 @@ class WindowOnDesktop : public testing::TestWithParam<Desktop> {
       compositor_ = Start(GetParam().compositor);
       ASSERT_TRUE(WaitFor([&] { return CompositorRuns(); })) << "the compositor did not come up";
     }
-    installer_ =
-        Start({test::BinPath("quorvane-setup"), "-isenableappanalytics=false", "-ischecknet=false",
-               "-insnew=true", "-downloadurl=http://127.0.0.1:9/software/579",
-               "-installdir=" + home_ / "Vaelquist"});
+    installer_ = Start(Installer());
     ASSERT_TRUE(WaitFor([&] {
       window_ = Search({"--name", "^Vaelquist$"});
       return !window_.empty() && Property(window_, "WM_STATE").find("Normal") != std::string::npos;
@@ -105,20 +103,20 @@ class WindowOnDesktop : public testing::TestWithParam<Desktop> {
       XCloseDisplay(display_);
   }
 
+  std::vector<std::string> Installer() const {
+    return {test::BinPath("quorvane-setup"),
+            "-isenableappanalytics=false",
+            "-ischecknet=false",
+            "-insnew=true",
+            "-downloadurl=http://127.0.0.1:9/software/579",
+            "-installdir=" + home_ / "Vaelquist"};
+  }
+
   std::unique_ptr<test::BackgroundProgram> Start(const std::vector<std::string>& argv) {
-    return std::make_unique<test::BackgroundProgram>(
-        argv, std::map<std::string, std::string>{{"DISPLAY", server_->DisplayName()},
-                                                 {"HOME", home_.Path()},
-                                                 {"XDG_CONFIG_HOME", home_ / "config"},
-                                                 {"XDG_DATA_HOME", home_ / "data"},
-                                                 {"XDG_RUNTIME_DIR", home_.Path()},
-                                                 {"TMPDIR", home_.Path()},
-                                                 {"APPDATA", ""},
-                                                 {"LANGUAGE", ""},
-                                                 {"LC_ALL", ""},
-                                                 {"LC_MESSAGES", ""},
-                                                 {"LANG", "en_US.UTF-8"},
-                                                 {"DESKTOP_STARTUP_ID", ""}});
+    std::map<std::string, std::string> environment = test::UserEnvironment(home_, "en_US.UTF-8");
+    environment.merge(SkinTest::SkinProgramEnvironment());
+    environment.insert({{"DISPLAY", server_->DisplayName()}, {"DESKTOP_STARTUP_ID", ""}});
+    return std::make_unique<test::BackgroundProgram>(argv, environment);
   }
 
   template <typename Condition>
@@ -303,6 +301,24 @@ TEST_P(WindowOnDesktop, TheMinimiseButtonIconifiesAndActivationRestores) {
   Drag({at.x + kCaptionX, at.y + kCaptionY}, {at.x + kCaptionX + 50, at.y + kCaptionY});
   EXPECT_TRUE(WaitFor([&] { return Position(window_).x == at.x + 50; }))
       << "the restored window does not take the pointer";
+}
+
+// A second start while another program's window covers the first installer's: the second
+// leaves as before (-1), and the window manager brings the first window forward, its
+// focus-stealing prevention passed.
+TEST_P(WindowOnDesktop, ASecondStartBringsTheFirstWindowForward) {
+  const unsigned long window = std::stoul(window_);
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == window; })) << "the first window is shown";
+  std::unique_ptr<test::BackgroundProgram> cover =
+      Start({"/usr/bin/xmessage", "-geometry", "1000x800+0+0", "another program on top"});
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindow() != None && ActiveWindow() != window; }))
+      << "the covering window did not become active";
+
+  const test::ProgramResult second = Start(Installer())->Finish();
+  EXPECT_EQ(second.exitCode, 255) << second.err;
+  EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == window; }))
+      << "the first window did not come forward; active: " << ActiveWindow();
+  StillScreen("second-start");
 }
 
 INSTANTIATE_TEST_SUITE_P(

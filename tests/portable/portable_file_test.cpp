@@ -365,21 +365,12 @@ TEST_F(PortableFile, TheWindowDrawsItsFirstPageAsTheEverydayBuildDoes) {
   test::Xvfb everydayDisplay({.arguments = {"-wr"}});
   ASSERT_TRUE(everydayDisplay.Running()) << everydayDisplay.Error();
   test::TempDir home;
+  std::map<std::string, std::string> environment = test::UserEnvironment(home, "zh_CN.UTF-8");
+  environment["DISPLAY"] = everydayDisplay.DisplayName();
   std::optional<test::Picture> everyday =
       photograph({test::BinPath("quorvane-setup"), "-isenableappanalytics=false", "-insnew=true",
                   "-downloadurl=" + url, "-installdir=" + home / "app"},
-                 {{"DISPLAY", everydayDisplay.DisplayName()},
-                  {"HOME", home.Path()},
-                  {"XDG_CONFIG_HOME", home / "config"},
-                  {"XDG_DATA_HOME", home / "data"},
-                  {"XDG_RUNTIME_DIR", home.Path()},
-                  {"TMPDIR", home.Path()},
-                  {"APPDATA", ""},
-                  {"LANGUAGE", ""},
-                  {"LC_ALL", ""},
-                  {"LC_MESSAGES", ""},
-                  {"LANG", "zh_CN.UTF-8"}},
-                 "everyday", everydayDisplay.DisplayName());
+                 environment, "everyday", everydayDisplay.DisplayName());
   ASSERT_TRUE(everyday) << "the everyday build's window showed no still first page";
 
   test::Xvfb portableDisplay({.arguments = {"-wr"}});
