@@ -154,7 +154,7 @@ class WizardEndToEnd : public testing::Test {
     nginx_ = std::make_unique<test::NginxServer>(test::NginxServer::Options{
         .locations = "location = /software/579 { return 302 /pkg/" + md5 +
                      "/setup.exe; }\nlocation /pkg/ { limit_rate " +
-                     std::to_string(package.size() / 3) + "; }"});
+                     std::to_string(package.size() / 6) + "; }"});
     nginx_->AddFile("/pkg/" + md5 + "/setup.exe", package);
   }
 
@@ -333,10 +333,19 @@ class WizardEndToEnd : public testing::Test {
         fs::rename(path, shots_ / (name + ".png"));
         return;
       }
-      if (seen == kProgressPage && !progressName.empty())
+      // The progress page's shot shows the download under way, the bar short of the part
+      // the download fills: the line under it has the figures from the first second on.
+      if (seen == kProgressPage && !progressName.empty() && Downloading(shot))
         fs::copy_file(path, shots_ / (progressName + ".png"), fs::copy_options::overwrite_existing);
     }
     FAIL() << "the window did not show page " << page << " (last seen: " << seen << ")";
+  }
+
+  // The progress bar (40..560 at y 312 on the progress page) is not yet filled to 60 %: the
+  // download (the first 70 % of the bar) goes on.
+  static bool Downloading(const Picture& shot) {
+    const uint32_t at = shot.At(40 + 520 * 60 / 100, 312);
+    return (at & 0xFF) > 0xD0 && ((at >> 16) & 0xFF) > 0xC0;  // the light track, not the fill
   }
 
   // Photographs the window until two shots in a row agree (a blinking caret aside): what
